@@ -1,26 +1,8 @@
-// The frame loop's steps: event check, controls and redraw.
+// The frame loop's steps, on the desktop and on the page: event check,
+// controls and redraw.
 #pragma once
 
 #include "effect.h"
-
-// Called before SDL starts: a fallback to drawing in the terminal stays off it.
-void quiet_text_fallback();
-
-// Called before SDL starts: SDL 1.2 on SDL 2 shows frames without OpenGL,
-// unless the person has asked for a renderer or for flips that wait for the
-// refresh (SDL12COMPAT_SYNC_TO_VBLANK).
-void show_frames_cheaply();
-
-// Why SDL, though started, has nowhere to show the window: with no display,
-// SDL 2 falls back to a video driver that shows nothing, classic SDL to
-// pictures in text. Null when there is a display, or when that driver was
-// asked for (the tests' dummy).
-const char *no_display_reason();
-
-// Keeps SDL's small event queue for close requests alone. Key and mouse state
-// are still tracked for ignored events, so the controls read them as before,
-// but a burst of mouse motion can no longer crowd a close request out.
-void keep_only_quit_events();
 
 // Takes at most one pending event; true if it was a close request.
 bool take_event();
@@ -36,5 +18,5 @@ void read_controls(bool &quit, bool &bounce, particle *particles);
 // Clears the sky, lays the picture in the band and runs the particle pass.
 void draw_frame(SDL_Surface *screen, SDL_Surface *background, particle *particles, bool bounce);
 
-// draw_frame, then shows the frame on its deadline.
+// draw_frame, then shows the frame (on the desktop, on its deadline).
 void redraw(SDL_Surface *screen, SDL_Surface *background, particle *particles, bool bounce);
