@@ -5,16 +5,21 @@
 # build-essential and the Build-Depends; lintian (no error, no warning) and
 # hardening-check on the result; and autopkgtest in another fresh root,
 # against the built package. Leaves .dsc, .deb, .buildinfo and .changes in
-# build-debian/.
-# Usage: tools/debian.sh [bookworm | trixie]    (default: trixie, Debian 13)
+# build-debian/. With --all, also a second build in another folder, at
+# another time, with another umask and locale, whose .deb must be the same
+# bytes, and a cross-build for arm64 (-Pcross,nocheck), its program run under qemu.
+# Usage: tools/debian.sh [bookworm | trixie] [--all]    (default: trixie, Debian 13)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/lib.sh
-release=${1:-trixie}
-case "$release" in
-    bookworm | trixie) ;;
-    *) echo "usage: tools/debian.sh [bookworm | trixie]" >&2; exit 2 ;;
-esac
+release=trixie all=false
+for arg in "$@"; do
+    case "$arg" in
+        bookworm | trixie) release=$arg ;;
+        --all) all=true ;;
+        *) echo "usage: tools/debian.sh [bookworm | trixie] [--all]" >&2; exit 2 ;;
+    esac
+done
 [ "$(id -u)" -eq 0 ] || exec sudo "$0" "$@"  # making roots and binding into them needs root
 install_packages dpkg-dev git mmdebstrap mount || exit 1
 
@@ -44,11 +49,17 @@ fresh() {  # fresh VARIANT PACKAGES: a new root, in $root, the source package in
 }
 start=$SECONDS
 
-# Built from nothing but its Build-Depends.
+# build_in FOLDER LOG [SETTINGS] [BUILD-DEP-OPTIONS] [BUILD-OPTIONS]: the package built from
+# nothing but its Build-Depends, in FOLDER of the root, with the shell SETTINGS first.
+build_in() {
+    in_root "$root" "apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -qq ${4:-} /build/$dsc >/dev/null &&
+        mkdir -p $1 && cd $1 && ${3:-true} && dpkg-source --extract /build/$dsc src >/dev/null && cd src &&
+        dpkg-buildpackage --build=full -us -uc ${5:-}" >"$out/$2" 2>&1 ||
+        { tail -60 "$out/$2"; echo "the package did not build (build-debian/$2)" >&2; exit 1; }
+}
+
 fresh buildd ""
-in_root "$root" "cd /build && apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -qq ./$dsc >/dev/null &&
-    dpkg-source --extract $dsc src >/dev/null && cd src && dpkg-buildpackage --build=full -us -uc" >"$out/build.log" 2>&1 ||
-    { tail -60 "$out/build.log"; echo "the package did not build (build-debian/build.log)" >&2; exit 1; }
+build_in /build build.log
 grep -E '^[0-9]+% tests passed' "$out/build.log" || true
 cp "$root"/build/*.deb "$root"/build/*.buildinfo "$root"/build/*.changes "$out/"
 took "building in a fresh Debian $release root" "$start"
@@ -77,4 +88,34 @@ in_root "$root" "cd /build && autopkgtest -U --summary-file=/build/summary ./$de
 cp "$root/build/summary" "$out/autopkgtest-summary.txt"
 cat "$out/autopkgtest-summary.txt"
 took "autopkgtest" "$start"
+$all || { echo "The source and binary packages are in build-debian/"; exit 0; }
+
+# The same bytes again: another folder, another time, umask, time zone and locale.
+start=$SECONDS
+fresh buildd locales-all
+build_in /srv/another/place rebuild.log "umask 0002 && export TZ=Pacific/Kiritimati LANG=fi_FI.UTF-8 LC_ALL=fi_FI.UTF-8"
+first=$(cd "$out" && ls laavasuihku*_"$version"_*.deb)
+for deb in $first; do
+    if ! cmp -s "$out/$deb" "$root/srv/another/place/$deb"; then
+        in_root "$root" "DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends diffoscope >/dev/null"
+        cp "$out/$deb" "$root/srv/first-$deb"
+        in_root "$root" "diffoscope /srv/first-$deb /srv/another/place/$deb" >"$out/diffoscope.txt" || true
+        echo "$deb differs between the two builds (build-debian/diffoscope.txt)" >&2
+        exit 1
+    fi
+    echo "$deb: the same bytes from both builds"
+done
+took "a second build, compared" "$start"
+
+# Cross-built for arm64 as Debian's cross-building checks do, and run under qemu.
+start=$SECONDS
+fresh buildd "qemu-user"
+in_root "$root" "dpkg --add-architecture arm64 && apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq crossbuild-essential-arm64 >/dev/null"
+build_in /build cross.log "export DEB_BUILD_PROFILES='cross nocheck' DEB_BUILD_OPTIONS=nocheck" "-a arm64 -Pcross,nocheck" "--host-arch arm64 -Pcross,nocheck"
+in_root "$root" "cd /build && dpkg-deb -x laavasuihku_${version}_arm64.deb arm64 && cd arm64/usr/share/laavasuihku &&
+    SDL_VIDEODRIVER=dummy timeout 5 qemu-aarch64 /build/arm64/usr/games/laavasuihku; test \$? = 124" ||
+    { echo "the arm64 program did not keep running under qemu" >&2; exit 1; }
+cp "$root"/build/*_arm64.deb "$out/"
+echo "laavasuihku_${version}_arm64.deb: built, and ran under qemu-aarch64"
+took "the arm64 cross-build" "$start"
 echo "The source and binary packages are in build-debian/"
