@@ -8,7 +8,7 @@
 # build-debian/. With --all, also a second build in another folder, at
 # another time, with another umask and locale, whose .deb must be the same
 # bytes, and cross-builds for arm64: -Pcross,nocheck, its program run under
-# qemu, and -Pcross, its unit tests run under qemu.
+# qemu, and -Pcross, its unit tests run under qemu-user.
 # Usage: tools/debian.sh [bookworm | trixie] [--all]    (default: trixie, Debian 13)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -125,11 +125,8 @@ in_root "$root" "cd /build && dpkg-deb -x laavasuihku_${version}_arm64.deb arm64
     { echo "the arm64 program did not keep running under qemu" >&2; exit 1; }
 cp "$root"/build/*_arm64.deb "$out/"
 echo "laavasuihku_${version}_arm64.deb: built, and ran under qemu-aarch64"
-# dh_auto_test leaves the tests alone in a cross-build: built with them, the
-# arm64 unit tests (the recorded runs among them) run here under qemu.
+# Built with its tests, which dh_auto_test runs under qemu-user (the recorded runs among them).
 build_in /build/check cross-check.log "export DEB_BUILD_PROFILES=cross" "-a arm64 -Pcross" "--host-arch arm64 -Pcross"
-in_root "$root" "cd /build/check/src && SDL_VIDEODRIVER=dummy qemu-aarch64 obj-aarch64-linux-gnu/tests/laavasuihku_tests --gtest_brief=1" \
-    >"$out/cross-tests.log" 2>&1 || { tail -40 "$out/cross-tests.log"; echo "the arm64 unit tests failed under qemu (build-debian/cross-tests.log)" >&2; exit 1; }
-tail -3 "$out/cross-tests.log"
+grep -E '^[0-9]+% tests passed' "$out/cross-check.log" || { echo "the arm64 unit tests did not run" >&2; exit 1; }
 took "the arm64 cross-build" "$start"
 echo "The source and binary packages are in build-debian/"
