@@ -9,8 +9,9 @@ test_packages=(libgtest-dev libbenchmark-dev
                xvfb xdotool x11-utils x11-xserver-utils imagemagick libx11-dev libxtst-dev xserver-xorg-core xserver-xorg-video-dummy
                valgrind qemu-user clang libclang-rt-dev
                dpkg-dev lintian desktop-file-utils man-db appstream librsvg2-bin file)
-# The page: Debian's emscripten (with its node), Highway's headers, python3 to serve it.
-web_packages=(emscripten nodejs libhwy-dev python3 g++)
+# The page: Debian's emscripten (with its node), Highway's headers, python3 to
+# serve it, rsvg-convert for the app's icons.
+web_packages=(emscripten nodejs libhwy-dev python3 g++ librsvg2-bin)
 # Its tests: GoogleTest's sources, built with em++ to run under node, and a real
 # browser driven by puppeteer-core from the npm registry.
 # (npm, where the machine's node does not bring its own.)

@@ -1,18 +1,28 @@
 #!/usr/bin/env bash
 # Builds the page with Debian's emscripten into build-web/ and leaves it in
 # build-web/site/ (index.html and what it loads, the default picture packed in).
-# Usage: tools/web.sh [--serve [PORT]]    --serve also serves it on 127.0.0.1 (default port 8000)
-#        tools/web.sh --test              builds the page and its tests, and runs them:
-#                                         the unit tests under node, the page in headless Chromium
+usage() {
+    cat >&2 <<'END'
+Usage: tools/web.sh [--serve [PORT]]   builds the page; --serve also serves it on 127.0.0.1 (default port 8000)
+       tools/web.sh --pack             builds it and leaves the site as build-web/laavasuihku-web-VERSION.tar.gz
+       tools/web.sh --test             builds the page and its tests, and runs them:
+                                       the unit tests under node, the page in headless Chromium
+       tools/web.sh --bench            builds it and measures its frame rate in headless Chromium,
+                                       with DevTools' CPU throttling at 1x, 2x and 4x
+END
+    exit 2
+}
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/lib.sh
-serve=false test=false port=8000
+serve=false test=false pack=false bench=false port=8000
 case "${1:-}" in
     --serve) serve=true port=${2:-8000} ;;
+    --pack) pack=true ;;
     --test) test=true ;;
+    --bench) bench=true test=true ;;
     "") ;;
-    *) sed -n '4,7p' "$0" >&2; exit 2 ;;
+    *) usage ;;
 esac
 packages=("${web_packages[@]}")
 $test && packages+=("${web_test_packages[@]}")
@@ -49,7 +59,19 @@ if $test; then
     # node trusts its own list of certificate authorities unless told of the system's.
     (cd build-web/page-test && NODE_EXTRA_CA_CERTS=${NODE_EXTRA_CA_CERTS:-/etc/ssl/certs/ca-certificates.crt} \
         npm install --no-audit --no-fund --loglevel=error) || exit 1
-    run_tests build-web
+    $bench || run_tests build-web
+fi
+if $bench; then
+    exec node build-web/page-test/page_bench.mjs build-web/site
+fi
+if $pack; then
+    # The same bytes from the same site: names sorted, times, owners and gzip's own stamp fixed.
+    version=$(sed -n 's/^project(laavasuihku VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+    archive=build-web/laavasuihku-web-$version.tar.gz
+    tar --sort=name --mtime=@"${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || echo 0)}" --owner=0 --group=0 \
+        --numeric-owner --mode=u=rwX,go=rX --transform="s|^site|laavasuihku-web-$version|" -C build-web -cf - site |
+        gzip -9n >"$archive"
+    echo "The site is in $archive ($(du -k "$archive" | cut -f1) KB)"
 fi
 if $serve; then
     echo "Serving it at http://127.0.0.1:$port/ (Ctrl-C stops)"

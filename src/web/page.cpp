@@ -1,6 +1,7 @@
 // Laavasuihku in a web page: the same fountain, its start-up here and its
 // frame loop a function the browser calls once for each refresh.
 #include "effect.h"
+#include "frame_costs.h"
 #include "memory_surface.h"
 #include "on_screen_keys.h"
 #include "page_picture.h"
@@ -24,6 +25,10 @@ static int frames_shown = 0;
 EM_JS(void, tell_page, (int frames, int live, bool bouncing, int fan, int pull, const char *level), {
     if (Module.onFrame)
         Module.onFrame(frames, live, bouncing, fan, pull, UTF8ToString(level));
+});
+// The costs, as a view the page's bench reads (the memory does not grow).
+EM_JS(void, tell_costs, (const frame_costs *costs), {
+    Module.laavaCosts = Module.laavaCosts || new Float64Array(HEAPF64.buffer, costs, 4);
 });
 EM_JS(void, page_stopped, (), {
     if (Module.onStopped)
@@ -53,9 +58,13 @@ static void one_refresh()
 {
     if (!step_due(pace, emscripten_get_now()))
         return;
+    const double start = emscripten_get_now();
     take_events();
     read_controls(quit, bounce, particles);
     redraw(screen, background, particles, bounce);
+    costs.whole += emscripten_get_now() - start;
+    ++costs.steps;
+    tell_costs(&costs);
     tell_page(++frames_shown, n, bounce, kulma, painovoima, simd_level_name(simd_level_in_use()));
     if (quit) {
         // A page cannot close its tab: the last frame stays.

@@ -1,7 +1,8 @@
 // The page's side of the seam: Emscripten's SDL and the page's own controls
 // for the keys, and the frames drawn in the page's own memory and put on the
-// canvas as RGBA.
+// canvas through WebGL where the page has it, as RGBA bytes on a 2D canvas where not.
 #include "platform.h"
+#include "frame_costs.h"
 #include "on_screen_keys.h"
 
 #include <emscripten.h>
@@ -15,7 +16,7 @@ const Uint8 *held_keys()
     return keys_this_frame(SDL_GetKeyboardState(nullptr));
 }
 
-void draw_background(SDL_Surface *screen, SDL_Surface *background)
+static void lay_background(SDL_Surface *screen, SDL_Surface *background)
 {
     Uint8 *pixels = static_cast<Uint8 *>(screen->pixels);
     for (int y = 0; y < 513; ++y)
@@ -27,6 +28,15 @@ void draw_background(SDL_Surface *screen, SDL_Surface *background)
     for (int y = 0; y < h; ++y)
         memcpy(pixels + (513 + y) * screen->pitch, static_cast<Uint8 *>(background->pixels) + y * background->pitch,
                size_t(w) * 4);
+}
+
+frame_costs costs;
+
+void draw_background(SDL_Surface *screen, SDL_Surface *background)
+{
+    const double start = emscripten_get_now();
+    lay_background(screen, background);
+    costs.background += emscripten_get_now() - start;
 }
 
 // The canvas takes bytes R, G, B, A; the frame holds 0x00RRGGBB words.
@@ -42,7 +52,16 @@ static void to_canvas_bytes(const SDL_Surface *frame, uint32_t *out)
     }
 }
 
-// The memory does not grow (see the link options), so the view stays valid.
+// The frame as it is, for the page's WebGL (present.js); false where the page
+// has none. The memory does not grow (see the link options), so the views stay valid.
+EM_JS(bool, show_on_page, (const void *words, int w, int h), {
+    if (!Module.showFrame)
+        return false;
+    if (!Module.laavaFrame)
+        Module.laavaFrame = new Uint8Array(HEAPU8.buffer, words, w * h * 4);
+    return Module.showFrame(Module.laavaFrame, w, h);
+});
+
 EM_JS(void, put_on_canvas, (const void *rgba, int w, int h), {
     if (!Module.laavaImage) {
         Module.laavaImage = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, w * h * 4), w, h);
@@ -53,7 +72,11 @@ EM_JS(void, put_on_canvas, (const void *rgba, int w, int h), {
 
 void show_frame(SDL_Surface *screen)
 {
-    static uint32_t *rgba = new uint32_t[size_t(screen->w) * size_t(screen->h)];
-    to_canvas_bytes(screen, rgba);
-    put_on_canvas(rgba, screen->w, screen->h);
+    const double start = emscripten_get_now();
+    if (!show_on_page(screen->pixels, screen->w, screen->h)) {
+        static uint32_t *rgba = new uint32_t[size_t(screen->w) * size_t(screen->h)];
+        to_canvas_bytes(screen, rgba);
+        put_on_canvas(rgba, screen->w, screen->h);
+    }
+    costs.show += emscripten_get_now() - start;
 }

@@ -42,6 +42,26 @@ foreach(file ${page_files})
   configure_file(${file} ${site}/${name} COPYONLY)
 endforeach()
 
+# The app's icons, from the desktop's: the maskable one on the icon's own
+# dark ground, its picture inside the middle 80 % that any mask leaves.
+find_program(RSVG_CONVERT rsvg-convert REQUIRED)
+set(svg ${CMAKE_SOURCE_DIR}/packaging/laavasuihku.svg)
+set(icons ${site}/icon-192.png ${site}/icon-512.png ${site}/icon-maskable-512.png)
+add_custom_command(OUTPUT ${icons}
+                   COMMAND ${RSVG_CONVERT} -w 192 -h 192 -o ${site}/icon-192.png ${svg}
+                   COMMAND ${RSVG_CONVERT} -w 512 -h 512 -o ${site}/icon-512.png ${svg}
+                   COMMAND ${RSVG_CONVERT} -w 384 -h 384 --page-width 512 --page-height 512 --left 64 --top 64
+                           --background-color "#050203" -o ${site}/icon-maskable-512.png ${svg}
+                   DEPENDS ${svg} VERBATIM)
+add_custom_target(icons ALL DEPENDS ${icons})
+
+# The service worker, made from the finished site's files (seal_site.cmake).
+add_custom_target(service_worker ALL
+                  COMMAND ${CMAKE_COMMAND} -DSITE=${site} -DTEMPLATE=${CMAKE_SOURCE_DIR}/src/web/service-worker.js.in
+                          -P ${CMAKE_SOURCE_DIR}/src/web/seal_site.cmake
+                  COMMENT "Sealing the site: its service worker")
+add_dependencies(service_worker laavasuihku icons)
+
 option(LAAVA_TESTS "Build the tests" ON)
 if(LAAVA_TESTS)
   enable_testing()

@@ -3,6 +3,7 @@
 // figures they change.
 export const state = {
   frames: 0, particles: 0, bouncing: false, fan: 0, pull: 0, level: '', stopped: false, error: '',
+  drawing: '', contexts: { lost: 0, built: 0 },  // the canvas's: 'webgl2' or '2d'; WebGL contexts lost and built
 };
 
 Object.defineProperty(window, 'laavasuihku', {

@@ -3,6 +3,8 @@
 // doing and, when it cannot go on, why.
 import { startFitting } from './fit.js';
 import { startControls } from './controls.js';
+import { startPresenting } from './present.js';
+import { keepOffline } from './offline.js';
 import { state, showFigures } from './figures.js';
 
 const stage = document.getElementById('stage');
@@ -50,6 +52,9 @@ function load() {
     setStatus: (text) => { if (text && !state.frames) say(text); },
   };
   startControls(stage, canvas, module);
+  // ?draw=webgl2 or ?draw=2d chooses, where the GPU would.
+  startPresenting(canvas, module, new URLSearchParams(location.search).get('draw'), state.contexts);
+  state.drawing = module.showFrame ? 'webgl2' : '2d';
   window.addEventListener('error', (e) => fail('The fountain could not start: ' + e.message));
   const script = document.createElement('script');
   script.src = 'laavasuihku.js';
@@ -60,7 +65,9 @@ function load() {
 
 startFitting(stage, document.getElementById('view'));
 const lacking = unsupported();
-if (lacking)
+if (lacking) {
   fail(lacking);
-else
+} else {
+  keepOffline(document.getElementById('update'));
   load();
+}

@@ -4,43 +4,17 @@
 // SITE_DIR and PICTURE are the test's arguments (CHROMIUM: the browser, /usr/bin/chromium by default).
 import { before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { createServer } from 'node:http';
 import { readFileSync } from 'node:fs';
-import { join, extname } from 'node:path';
 import { inflateSync } from 'node:zlib';
-import puppeteer from 'puppeteer-core';
+import { serveSite, launchBrowser } from './site.mjs';
 
 export const [site, picturePath] = process.argv.slice(2);
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
 export const errors = [];
 export const env = {};  // base (the site's address) and browser, once started
 
 before(async () => {
-  // /nowasm/ is the site with its module missing.
-  env.server = createServer((request, response) => {
-    let path = new URL(request.url, 'http://x').pathname.replace(/^\/nowasm\//, '/');
-    if (path.endsWith('/'))
-      path += 'index.html';
-    const missing = request.url.startsWith('/nowasm/') && path.endsWith('.wasm');
-    try {
-      if (missing)
-        throw new Error('left out');
-      const body = readFileSync(join(site, path));
-      response.writeHead(200, { 'Content-Type': types[extname(path)] || 'application/octet-stream' });
-      response.end(body);
-    } catch {
-      response.writeHead(404);
-      response.end();
-    }
-  });
-  await new Promise((resolve) => env.server.listen(0, '127.0.0.1', resolve));
-  env.base = `http://127.0.0.1:${env.server.address().port}/`;
-  env.browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync', '--window-size=1200,1000'],
-  });
+  Object.assign(env, await serveSite(() => env.folder ?? site));  // env.folder: another build served in its place
+  env.browser = await launchBrowser();
 });
 
 after(async () => {
@@ -94,8 +68,12 @@ export function pictureAt() {
 // The canvas's own pixels as 0xRRGGBB, rows from the top.
 export async function canvasPixels(page) {
   const bytes = await page.evaluate(() => {
-    const c = document.getElementById('canvas');
-    return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);
+    // Copied onto a 2D canvas of its own: the page's draws through WebGL where it can.
+    const c = document.getElementById('canvas'), copy = document.createElement('canvas');
+    copy.width = c.width, copy.height = c.height;
+    const context = copy.getContext('2d');
+    context.drawImage(c, 0, 0);
+    return Array.from(context.getImageData(0, 0, c.width, c.height).data);
   });
   return Array.from({ length: 1024 * 768 }, (_, i) => bytes[4 * i] << 16 | bytes[4 * i + 1] << 8 | bytes[4 * i + 2]);
 }
