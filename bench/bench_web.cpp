@@ -1,6 +1,6 @@
 // The particle pass's time in the page's build, under node: a plain loop
 // over the frames, as Google Benchmark does not build for WebAssembly here.
-// Usage: node laavasuihku_web_bench.js [FRAMES]
+// Usage: node laavasuihku_web_bench.js [FRAMES [PARTICLES]]
 #include "effect.h"
 #include "memory_surface.h"
 #include "platform.h"
@@ -15,10 +15,13 @@
 int main(int argc, char *argv[])
 {
     const int frames = argc > 1 ? atoi(argv[1]) : 200;
+    const int only = argc > 2 ? atoi(argv[2]) : 0;  // one count alone, for a profile
     SDL_Surface *screen = memory_surface(screen_w, screen_h);
     std::vector<particle> pool(pool_size);
     printf("level %s\n", simd_level_name(simd_level_in_use()));
     for (int count : {1000, 20000, 100000, 999000}) {
+        if (only && count != only)
+            continue;
         n = count;
         seed_rnd(1);
         for (int i = 0; i < count; ++i)

@@ -38,9 +38,9 @@ static void last_round(const uint64_t (&lane)[rng_lanes], uint16_t *out, int lef
     state = lane[left - 1];
 }
 
-#if HWY_TARGET == HWY_SCALAR
-// count draws from the generator into out, rng_lanes at a time.
-static void make_draws(uint64_t &state, uint16_t *out, int count)
+// count draws from the generator into out, rng_lanes at a time, in 64-bit
+// registers.
+static void make_draws_in_words(uint64_t &state, uint16_t *out, int count)
 {
     if (count <= 0)
         return;
@@ -54,6 +54,9 @@ static void make_draws(uint64_t &state, uint16_t *out, int count)
         }
     last_round(lane, out + i, count - i, state);
 }
+
+#if HWY_TARGET == HWY_SCALAR
+static constexpr auto make_draws = make_draws_in_words;
 
 static launch_kernels kernels()
 {
@@ -84,6 +87,12 @@ HWY_INLINE hn::Vec<DQ> times(hn::Vec<DQ> a, uint64_t m)
     return hn::MulEven(lo, m_lo) + hn::ShiftLeft<32>(hn::MulEven(hi, m_lo) + hn::MulEven(lo, m_hi));
 }
 
+#if HWY_TARGET == HWY_WASM
+// WebAssembly's 64-bit lanes multiply in a dozen instructions where its
+// 64-bit words take one: in words the draws took 0.13 ms a pass at 999,000
+// under node, in lanes 0.45.
+static constexpr auto make_draws = make_draws_in_words;
+#else
 // count draws from the generator into out, rng_lanes at a time.
 static void make_draws(uint64_t &state, uint16_t *out, int count)
 {
@@ -108,6 +117,7 @@ static void make_draws(uint64_t &state, uint16_t *out, int count)
         hn::Store(lane[v], dq, first + v * lanes);
     last_round(first, out + i, count - i, state);
 }
+#endif
 
 // The draws of Lanes(DD) launches from r, four each: as 64-bit lanes, a
 // launch's four draws in each.

@@ -104,6 +104,20 @@ alignas(8) static constexpr std::array<std::array<uint8_t, 8>, 256> packed_lanes
     return t;
 }();
 
+// The lanes of a mask as bits, lane k in bit k. WebAssembly has the
+// instruction for it, which Highway's StoreMaskBits does without there (its
+// lanes ANDed and ORed together, nine instructions for one).
+HWY_INLINE uint32_t mask_bits(MI which)
+{
+#if HWY_TARGET == HWY_WASM
+    return uint32_t(wasm_i32x4_bitmask(hn::VecFromMask(DI(), which).raw));
+#else
+    alignas(8) uint8_t bits[8] = {};
+    hn::StoreMaskBits(DI(), which, bits);
+    return le32(bits);
+#endif
+}
+
 // Appends the slots of the lanes in the mask to the list, in order; the list
 // has room for a whole vector past its end. AVX-512 packs them in a register
 // (2-5 % faster at 999,000 than the table); elsewhere eight lanes at a time
@@ -112,17 +126,15 @@ alignas(8) static constexpr std::array<std::array<uint8_t, 8>, 256> packed_lanes
 // the stack on every call with GCC.)
 HWY_INLINE void list_lanes(MI which, VI slots, int32_t *list, int &listed)
 {
-    const DI di;
 #if HWY_TARGET == HWY_AVX3
+    const DI di;
     hn::StoreU(hn::Compress(slots, which), di, list + listed);
     listed += int(hn::CountTrue(di, which));
 #else
     constexpr size_t lanes = hn::MaxLanes(DI()), at_once = lanes < 8 ? lanes : 8;
     const hn::CappedTag<int32_t, at_once> d8;
     const hn::Rebind<uint8_t, decltype(d8)> d8_bytes;
-    alignas(8) uint8_t mask_bits[8] = {};
-    hn::StoreMaskBits(di, which, mask_bits);
-    const uint32_t bits = le32(mask_bits);
+    const uint32_t bits = mask_bits(which);
     const int32_t first = hn::GetLane(slots);
     for (size_t k = 0; k < lanes; k += at_once) {
         const unsigned set = bits >> k & ((1u << at_once) - 1);
@@ -149,6 +161,18 @@ struct lanes_state {
             row0[cells[i]] = uint32_t(marks[i]);
     }
 };
+
+// step_one for each of `count` particles, returning the list's new length;
+// kept out of the group's step, whose registers it would otherwise take (on
+// WebAssembly most of all), and given the length rather than a reference to
+// it, which would keep it in memory there.
+template <bool bounce>
+HWY_NOINLINE int one_by_one(particle *p, size_t count, int first, double pull_div, block_work &w, int j, int listed)
+{
+    for (size_t i = 0; i < count; ++i)
+        step_one<bounce, false>(p[i], first, pull_div, w, j + int(i), listed);
+    return listed;
+}
 
 // step_one for Lanes(DF) particles.
 template <bool bounce, bool mark>
@@ -197,8 +221,7 @@ HWY_INLINE void step_group(particle *p, int first, double pull_div, block_work &
     if (HWY_UNLIKELY(!hn::AllFalse(df, exact_only))) {
         // Rare: only the double sums tell, so these particles one at a time,
         // their marks made as the others'.
-        for (size_t i = 0; i < lanes; ++i)
-            step_one<bounce, false>(p[i], first, pull_div, w, j + int(i), listed);
+        listed = one_by_one<bounce>(p, lanes, first, pull_div, w, j, listed);
         return;
     }
     const VF nx = r.x + vx, ny = r.y + vy;

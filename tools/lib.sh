@@ -100,6 +100,9 @@ make_root() {
         cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/" &&
             chroot "$root" /usr/sbin/update-ca-certificates >/dev/null 2>&1 || return 1
     fi
+    # The root a mount of its own, as / is on a machine: Debian 13's mmdebstrap
+    # run inside it (tools/debian.sh from a Debian 13 root) makes / private.
+    mount --bind "$root" "$root" && mount --make-private "$root" || return 1
     for m in proc dev; do
         mount --rbind "/$m" "$root/$m" && mount --make-rslave "$root/$m" || return 1
     done
@@ -108,7 +111,7 @@ make_root() {
 # Unbinds what make_root bound and removes the root: leave_root DIR
 leave_root() {
     local m
-    for m in proc dev; do
+    for m in proc dev ""; do
         mountpoint -q "$1/$m" && { umount -R "$1/$m" 2>/dev/null || umount -lR "$1/$m"; }
     done
     rm -rf --one-file-system "$1"

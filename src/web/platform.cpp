@@ -39,15 +39,18 @@ void draw_background(SDL_Surface *screen, SDL_Surface *background)
     costs.background += emscripten_get_now() - start;
 }
 
-// The canvas takes bytes R, G, B, A; the frame holds 0x00RRGGBB words.
-static void to_canvas_bytes(const SDL_Surface *frame, uint32_t *out)
+// The canvas takes bytes R, G, B, A; the frame holds 0x00RRGGBB words. (The
+// sizes are read once, so that the compiler, knowing the output cannot move
+// them, makes the loop a vector one.)
+static void to_canvas_bytes(const SDL_Surface *frame, uint32_t *__restrict out)
 {
     const Uint8 *pixels = static_cast<const Uint8 *>(frame->pixels);
-    for (int y = 0; y < frame->h; ++y) {
-        const uint32_t *row = reinterpret_cast<const uint32_t *>(pixels + y * frame->pitch);
-        for (int x = 0; x < frame->w; ++x) {
+    const int w = frame->w, h = frame->h, pitch = frame->pitch;
+    for (int y = 0; y < h; ++y, out += w) {
+        const uint32_t *__restrict row = reinterpret_cast<const uint32_t *>(pixels + y * pitch);
+        for (int x = 0; x < w; ++x) {
             const uint32_t c = row[x];
-            *out++ = 0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+            out[x] = 0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
         }
     }
 }

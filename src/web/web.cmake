@@ -15,7 +15,7 @@ endif()
 
 add_compile_options(-O3)
 if(LAAVA_WEB_SIMD)
-  add_compile_options(-msimd128)
+  add_compile_options(-msimd128 -mbulk-memory)
 endif()
 
 add_library(laavasuihku_web_core STATIC ${LAAVA_SHARED_SOURCES} src/web/platform.cpp src/web/memory_surface.cpp
