@@ -73,8 +73,13 @@ changes=$(cd "$out" && ls laavasuihku_"$version"_*.changes)
 # Debian 12's lintian knows policy up to 4.6.2; the package follows Debian 13's.
 suppress=
 [ "$release" = bookworm ] && suppress="--suppress-tags newer-standards-version"
-{ in_root "$root" "cd /build && lintian --info --display-info --pedantic --tag-display-limit 0 $suppress $changes" || true; } |
-    tee "$out/lintian.txt"
+# As nobody: lintian, like any reader of a package, is not to run as root.
+# Its status is 1 where it found errors (read below), 2 and more where it failed.
+status=0
+in_root "$root" "cd /build && setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME=/tmp \
+    lintian --info --display-info --pedantic --tag-display-limit 0 $suppress $changes" >"$out/lintian.txt" 2>&1 || status=$?
+cat "$out/lintian.txt"
+[ "$status" -le 1 ] || { echo "lintian did not run (status $status)" >&2; exit 1; }
 if grep -E '^[EW]: ' "$out/lintian.txt"; then
     echo "lintian reports errors or warnings" >&2
     exit 1
