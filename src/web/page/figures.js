@@ -19,7 +19,14 @@ function show(id, text) {
     document.getElementById(id).textContent = shown[id] = text;
 }
 
+// Called for every frame, but the figures change seldom: looking them all
+// over took a tenth of a millisecond a frame (Chromium's profiler).
+let figuresShown = '';
 export function showFigures() {
+  const figures = `${state.fan} ${state.pull} ${state.particles} ${state.bouncing}`;
+  if (figures === figuresShown)
+    return;
+  figuresShown = figures;
   show('fan', `${state.fan}°`);
   show('pull', `1/${state.pull}`);
   show('particles', state.particles.toLocaleString('en'));
