@@ -38,9 +38,12 @@ static void last_round(const uint64_t (&lane)[rng_lanes], uint16_t *out, int lef
     state = lane[left - 1];
 }
 
+#if HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_WASM
 // count draws from the generator into out, rng_lanes at a time, in 64-bit
-// registers.
-static void make_draws_in_words(uint64_t &state, uint16_t *out, int count)
+// words. (WebAssembly's 64-bit lanes multiply in a dozen instructions where
+// its words take one: in words the draws took 0.13 ms a pass at 999,000
+// under node, in lanes 0.45.)
+static void make_draws(uint64_t &state, uint16_t *out, int count)
 {
     if (count <= 0)
         return;
@@ -54,10 +57,9 @@ static void make_draws_in_words(uint64_t &state, uint16_t *out, int count)
         }
     last_round(lane, out + i, count - i, state);
 }
+#endif
 
 #if HWY_TARGET == HWY_SCALAR
-static constexpr auto make_draws = make_draws_in_words;
-
 static launch_kernels kernels()
 {
     return {make_draws, nullptr, 1};  // launched one at a time, as alusta does
@@ -68,6 +70,7 @@ using VQ2 = hn::Vec<DQ2>;
 
 constexpr bool big_endian = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__;
 
+#if HWY_TARGET != HWY_WASM
 // 64-bit lanes as 32-bit ones whose even lanes, which MulEven takes, hold
 // each one's low half: on a big-endian machine the even lane is the high half.
 HWY_INLINE hn::Vec<hn::Repartition<uint32_t, DQ>> low_halves_even(hn::Vec<DQ> v)
@@ -87,12 +90,6 @@ HWY_INLINE hn::Vec<DQ> times(hn::Vec<DQ> a, uint64_t m)
     return hn::MulEven(lo, m_lo) + hn::ShiftLeft<32>(hn::MulEven(hi, m_lo) + hn::MulEven(lo, m_hi));
 }
 
-#if HWY_TARGET == HWY_WASM
-// WebAssembly's 64-bit lanes multiply in a dozen instructions where its
-// 64-bit words take one: in words the draws took 0.13 ms a pass at 999,000
-// under node, in lanes 0.45.
-static constexpr auto make_draws = make_draws_in_words;
-#else
 // count draws from the generator into out, rng_lanes at a time.
 static void make_draws(uint64_t &state, uint16_t *out, int count)
 {

@@ -40,7 +40,7 @@ void draw_background(SDL_Surface *screen, SDL_Surface *background)
 }
 
 // The canvas takes bytes R, G, B, A; the frame holds 0x00RRGGBB words. (The
-// sizes are read once, so that the compiler, knowing the output cannot move
+// sizes are read once, so that the compiler, knowing the output cannot change
 // them, makes the loop a vector one.)
 static void to_canvas_bytes(const SDL_Surface *frame, uint32_t *__restrict out)
 {
