@@ -105,8 +105,8 @@ alignas(8) static constexpr std::array<std::array<uint8_t, 8>, 256> packed_lanes
 }();
 
 // The lanes of a mask as bits, lane k in bit k. WebAssembly has the
-// instruction for it, which Highway's StoreMaskBits does without there (its
-// lanes ANDed and ORed together, nine instructions for one).
+// instruction for it, which Highway's StoreMaskBits does without there: it
+// ANDs and ORs the lanes together.
 HWY_INLINE uint32_t mask_bits(MI which)
 {
 #if HWY_TARGET == HWY_WASM
