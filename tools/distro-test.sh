@@ -12,4 +12,6 @@ shift
 cd "$(dirname "$0")/.."
 [ "$(id -u)" -eq 0 ] || exec sudo "$0" "$release" "$@"  # making a root and binding into it needs root
 . tools/lib.sh
-in_fresh_root "$release" "$(IFS=,; echo "$*")" "bash tools/test.sh --this-release"
+# The page first, before the tests install their packages: its command
+# installs what it needs itself.
+in_fresh_root "$release" "$(IFS=,; echo "$*")" "bash tools/web.sh --pack && bash tools/test.sh --this-release"

@@ -9,13 +9,14 @@ test_packages=(libgtest-dev libbenchmark-dev
                xvfb xdotool x11-utils x11-xserver-utils imagemagick libx11-dev libxtst-dev xserver-xorg-core xserver-xorg-video-dummy
                valgrind qemu-user clang libclang-rt-dev
                dpkg-dev lintian desktop-file-utils man-db appstream librsvg2-bin file)
-# The page: Debian's emscripten (with its node), Highway's headers, python3 to
-# serve it, rsvg-convert for the app's icons.
-web_packages=(emscripten nodejs libhwy-dev python3 g++ librsvg2-bin)
+# The page: Debian's emscripten (with its node), CMake and make to build with
+# it (Debian 13's emscripten does not bring them), Highway's headers, python3
+# to serve it, rsvg-convert for the app's icons.
+web_packages=(emscripten nodejs cmake make libhwy-dev python3 g++ librsvg2-bin)
 # Its tests: GoogleTest's sources, built with em++ to run under node, and a real
 # browser driven by puppeteer-core from the npm registry.
 # (npm, where the machine's node does not bring its own.)
-web_test_packages=(googletest cmake make chromium)
+web_test_packages=(googletest chromium)
 # Building for another architecture and running it under qemu, besides its cross compiler.
 cross_packages=(mmdebstrap mount qemu-user cmake make pkg-config librsvg2-bin)
 # What a sysroot of another architecture holds: the program's and the unit
