@@ -3,8 +3,6 @@
 #include "pass.h"
 #include "launch.h"
 
-#include <cstring>
-
 // ---- Drawing ---------------------------------------------------------------
 
 // The 3 x 3 square of a particle, clipped to the surface like a fill would be.
@@ -20,21 +18,24 @@ static void put_square(SDL_Surface *screen, int x, int y, Uint32 colour)
 }
 
 struct area {
-    int x0, y0, x1, y1;  // the corners on the area that may be marked; none if x1 < x0 or y1 < y0
+    int x0, y0, x1, y1;  // the screen's pixels whose squares' corners may be marked; none if x1 < x0
 };
 
 // Paints the marked squares and leaves the map clear for the next pass. Each
 // map row is taken once, as the highest mark over each three columns; a
 // screen row is then the highest over the last three rows taken. Taking
 // starts two rows and two columns before the area's corners: only squares
-// hanging off the screen have their corners there.
+// hanging off the screen have their corners there. A band's marks are made
+// just before its first row is taken.
 static void paint_marks(SDL_Surface *screen, const area &marked, const pass_kernels &k)
 {
-    if (marked.x1 < marked.x0 || marked.y1 < marked.y0)
+    if (marked.x1 < marked.x0)
         return;
     static uint32_t across[3][screen_w];
     const int to_x = std::min(marked.x1 + dot_size, screen_w), to_y = std::min(marked.y1 + dot_size, screen_h);
     for (int y = marked.y0 - 2; y < to_y; ++y) {
+        if (y == marked.y0 - 2 || (y + map_top) % band_rows == 0)
+            make_band(band_of(y));
         k.take_row(across[(y + 3) % 3], map_row(y), marked.x0, to_x);
         if (y < marked.y0)
             continue;
@@ -43,27 +44,31 @@ static void paint_marks(SDL_Surface *screen, const area &marked, const pass_kern
     }
 }
 
-// Paints the squares marked in the square map and leaves it clear. The whole
-// map, eight pixels at a time: the step keeps no bounds for it, and runs of
-// uncovered pixels are passed over quickly.
-static void paint_squares(SDL_Surface *screen)
+// Straight where a last-level cache holds the map many times over: there
+// its stores cost less than the buffers' (alternating runs on an AMD EPYC
+// with 32 MB of L3; see docs/performance.md).
+static bool &by_band_in_use()
 {
-    constexpr int at_once = sizeof(uint64_t);
-    static_assert(screen_w % at_once == 0);
-    for (int y = 0; y < screen_h; ++y) {
-        Uint32 *out = reinterpret_cast<Uint32 *>(static_cast<Uint8 *>(screen->pixels) + y * screen->pitch);
-        uint8_t *ages = square_map[y];
-        for (int x = 0; x < screen_w; x += at_once) {
-            uint64_t any;
-            memcpy(&any, ages + x, sizeof any);
-            if (!any)
-                continue;
-            for (int i = x; i < x + at_once; ++i)
-                if (ages[i])
-                    out[i] = palette[ages[i]];
-            memset(ages + x, 0, at_once);
-        }
-    }
+    static bool in_use = last_level_cache_bytes() < 16 * 1024 * 1024;
+    return in_use;
+}
+
+bool marks_by_band()
+{
+    return by_band_in_use();
+}
+
+void use_marks_by_band(bool by_band)
+{
+    by_band_in_use() = by_band;
+}
+
+void make_room()
+{
+    for (int band = 0; band < bands; ++band)
+        if (by_band.end[band] + block > by_band.marks[band] + band_room)
+            make_band(band);
+    by_band.end[no_band] = by_band.marks[no_band];
 }
 
 // Draws the squares of one stepped block straight onto the screen. A fresh
@@ -84,26 +89,27 @@ void particle_pass(SDL_Surface *screen, particle *particles, bool bounce)
     const pass_kernels k = kernels_at(simd_level_in_use());
     const double pull_div = painovoima;
     const bool use_map = n >= k.map_from;
+    const marking way = !use_map ? marking::none : marks_by_band() ? marking::by_band : marking::straight;
     static block_work w;
     std::fill_n(w.lo_x, max_lanes, screen_w), std::fill_n(w.lo_y, max_lanes, screen_h);
     std::fill_n(w.hi_x, max_lanes, -1), std::fill_n(w.hi_y, max_lanes, -1);
     for (int first = 0; first < n; first += block) {
         const int count = std::min(block, n - first);
         // Drawn where it stood at the start of the pass.
-        k.step_block(particles + first, first, count, pull_div, bounce, use_map, w);
+        if (way == marking::by_band)
+            make_room();
+        k.step_block(particles + first, first, count, pull_div, bounce, way, w);
         if (!use_map)
             draw_squares(screen, w, count);
         launch_listed(particles, w.relaunch, w.listed);
     }
-    if (use_map && k.marks_squares) {
-        paint_squares(screen);
-    } else if (use_map) {
-        // Squares hanging off the screen are painted from the margins.
-        area marked = {std::max(*std::min_element(w.lo_x, w.lo_x + max_lanes), 0),
-                       std::max(*std::min_element(w.lo_y, w.lo_y + max_lanes), 0),
-                       std::min(*std::max_element(w.hi_x, w.hi_x + max_lanes), area_w),
-                       std::min(*std::max_element(w.hi_y, w.hi_y + max_lanes), area_h)};
-        paint_marks(screen, marked, k);
+    if (use_map) {
+        // Corners off the screen, in the margins, are painted from its edge pixels.
+        const int lo_x = *std::min_element(w.lo_x, w.lo_x + max_lanes), hi_x = *std::max_element(w.hi_x, w.hi_x + max_lanes);
+        const int lo_y = *std::min_element(w.lo_y, w.lo_y + max_lanes), hi_y = *std::max_element(w.hi_y, w.hi_y + max_lanes);
+        const area marked = {std::clamp(lo_x, 0, screen_w - 1), std::clamp(lo_y, 0, screen_h - 1),
+                             std::clamp(hi_x, 0, screen_w - 1), std::clamp(hi_y, 0, screen_h - 1)};
+        paint_marks(screen, hi_x < lo_x ? area{0, 0, -1, -1} : marked, k);
     }
     if (SDL_MUSTLOCK(screen))
         SDL_UnlockSurface(screen);

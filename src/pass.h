@@ -18,15 +18,13 @@
 constexpr int map_left = 8, map_top = 2;  // margins for the look back and for squares hanging off the screen
 constexpr int map_w = screen_w + 2 * map_left, map_h = screen_h + 2 * map_top;
 static_assert(map_left >= dot_size - 1 && map_top >= dot_size - 1);
-extern uint32_t corner_map[map_w * map_h + 1];  // and a spare cell, where lanes with no mark write
+extern uint32_t corner_map[map_w * map_h + 1];  // and a spare cell, where lanes with no square mark
+constexpr uint32_t spare_cell = map_w * map_h;
 
 inline uint32_t *map_row(int y)
 {
     return corner_map + (y + map_top) * map_w + map_left;
 }
-
-// The spare cell, counted from map_row(0) as the marks' cells are.
-constexpr int spare_cell = map_w * map_h - (map_top * map_w + map_left);
 
 inline uint32_t corner_mark(int slot, int age)
 {
@@ -48,14 +46,78 @@ inline bool on_screen(int x, int y)
            unsigned(y) + (dot_size - 1) < unsigned(screen_h + dot_size - 1);
 }
 
-// ---- The square map ----------------------------------------------------------
+// ---- The marks by band -----------------------------------------------------
 
-// One particle at a time, the corners' marks wait on the caches: the corner
-// map is 3.2 MB. There a square's age is written instead into its nine
-// pixels of a map of bytes (768 KB, which the caches keep), in slot order, so
-// that the square drawn last wins as in the corner map, and the map is then
-// painted in the ages' colours. 0 stays "no square".
-extern uint8_t square_map[screen_h][screen_w];
+// Stored straight into the 3.2 MB corner map, the marks miss the caches
+// unless a large last-level cache keeps the map. Elsewhere the step appends
+// each mark with its cell, in slot order, to the buffer of its band of map
+// rows (stores in sequence), and the painting makes a band's marks in the
+// map just before it takes the band's rows: the band's cells (33 KB) are
+// then in the L1 cache.
+enum class marking { none, straight, by_band };
+
+constexpr int band_shift = 3, band_rows = 1 << band_shift;
+constexpr int bands = (map_h + band_rows - 1) / band_rows;
+constexpr uint32_t no_band = bands;  // where lanes with no square append: emptied each block, never made
+constexpr int band_room = 4096;  // marks a buffer holds; one that could fill within a block is made early
+
+struct band_mark {
+    uint32_t cell, mark;  // the cell counted from the map's start
+};
+
+struct band_buffers {
+    band_mark *end[bands + 1];  // past each band's last mark
+    // A line between buffers, so that the buffers' ends, as they fill alike,
+    // do not all fall in the same set of cache lines.
+    band_mark marks[bands + 1][band_room + 64 / sizeof(band_mark)];
+
+    band_buffers()
+    {
+        for (int band = 0; band <= bands; ++band)
+            end[band] = marks[band];
+    }
+};
+extern band_buffers by_band;
+
+// Whether the marks go by band, as chosen for this processor's caches.
+bool marks_by_band();
+// Marks by band, or straight into the map (the tests and the benchmark run both).
+void use_marks_by_band(bool by_band);
+
+// The map's cell and band of the corner at (x, y), margins included.
+inline uint32_t map_cell(int x, int y)  // in unsigned: a record's corner may be far off
+{
+    return (uint32_t(y) + map_top) * map_w + uint32_t(x) + map_left;
+}
+
+inline uint32_t band_of(int y)
+{
+    return uint32_t(y + map_top) >> band_shift;
+}
+
+// A mark and its cell, for a lane with no square the spare cell and no_band.
+template <marking way>
+inline void place_mark(uint32_t band, band_mark m)
+{
+    if (way == marking::by_band)
+        *by_band.end[band]++ = m;
+    else
+        corner_map[m.cell] = m.mark;
+}
+
+// Makes a band's marks in the corner map, in order, and empties its buffer.
+inline void make_band(int band)
+{
+    const band_mark *const marks = by_band.marks[band];
+    const ptrdiff_t count = by_band.end[band] - marks;
+#pragma GCC unroll 4
+    for (ptrdiff_t i = 0; i < count; ++i)
+        corner_map[marks[i].cell] = marks[i].mark;
+    by_band.end[band] = by_band.marks[band];
+}
+
+// Before a block: room in every buffer for a mark from each of its particles.
+void make_room();
 
 // ---- Blocks ----------------------------------------------------------------
 
@@ -69,17 +131,20 @@ struct block_work {
     int32_t age[block];
     int32_t relaunch[block + max_lanes];  // the slots to launch again, in order; room for a vector past the end
     int listed;
+    // A group's marks with their cells, and their bands, on their way to the buffers.
+    alignas(64) band_mark pairs[max_lanes];
+    alignas(64) uint32_t bands[max_lanes];
     // The bounds of all corners so far in this pass, lane by lane: those with
     // no square too, which costs a little painting and saves a mask per bound.
     alignas(64) int32_t lo_x[max_lanes], lo_y[max_lanes], hi_x[max_lanes], hi_y[max_lanes];
 };
 
-// Draw position, ageing, bounce, move and pull for one particle, and with
-// mark its corner marked in the map; its slot listed if it is to be launched
+// Draw position, ageing, bounce, move and pull for one particle, and unless
+// marking::none its corner marked; its slot listed if it is to be launched
 // again. All sums in double, rounded to float where they are stored; edge
 // tests on the sums. The corners' bounds are taken afterwards (add_corners),
 // so that the loop keeps its counts in registers.
-template <bool bounce, bool mark>
+template <bool bounce, marking way>
 inline void step_one(particle &p, int first, double pull_div, block_work &w, int j, int &listed)
 {
     const float x = p.x, y = p.y, koko = p.koko;
@@ -88,8 +153,8 @@ inline void step_one(particle &p, int first, double pull_div, block_work &w, int
     w.x[j] = draw_x;
     w.y[j] = draw_y;
     w.age[j] = age;
-    if (mark && age >= 1 && on_screen(draw_x, draw_y))
-        map_row(draw_y)[draw_x] = corner_mark(first + j, age);
+    if (way != marking::none && age >= 1 && on_screen(draw_x, draw_y))
+        place_mark<way>(band_of(draw_y), {map_cell(draw_x, draw_y), corner_mark(first + j, age)});
     const int new_age = int(age + double(koko));
     double vx = p.vx, vy = p.vy;
     if (bounce) {
@@ -117,37 +182,18 @@ inline void add_corners(block_work &w, int from, int to)
     w.lo_x[0] = lo_x, w.lo_y[0] = lo_y, w.hi_x[0] = hi_x, w.hi_y[0] = hi_y;
 }
 
-// Writes the age of the square at (x, y), which is on the area, into the
-// square map.
-inline void mark_square(int x, int y, int age)
-{
-    uint8_t *at = &square_map[y][x];
-    for (int row = 0; row < dot_size; ++row, at += screen_w)
-        at[0] = at[1] = at[2] = uint8_t(age);
-}
-
-// The same for a square that may hang off the screen: its pixels on it.
-inline void mark_clipped_square(int x, int y, int age)
-{
-    for (int row = std::max(y, 0); row < std::min(y + dot_size, screen_h); ++row)
-        for (int col = std::max(x, 0); col < std::min(x + dot_size, screen_w); ++col)
-            square_map[row][col] = uint8_t(age);
-}
-
 // ---- Kernels ---------------------------------------------------------------
 
 // The pass's vector parts, built once for each level.
 struct pass_kernels {
     // From how many particles on the squares are marked rather than drawn one by one.
     int map_from;
-    // Whether the squares are marked in the square map rather than the corner map.
-    bool marks_squares;
-    // Steps particles first .. first + count - 1 (at p), marking their squares or corners if mark.
-    void (*step_block)(particle *p, int first, int count, double pull_div, bool bounce, bool mark, block_work &w);
+    // Steps particles first .. first + count - 1 (at p), marking their corners the given way.
+    void (*step_block)(particle *p, int first, int count, double pull_div, bool bounce, marking way, block_work &w);
     // The highest of the three marks at and left of each cell of a map row;
-    // the cells read are left clear. Null where the squares are marked.
+    // the cells read are left clear.
     void (*take_row)(uint32_t *across, uint32_t *row, int from, int to);
-    // One screen row from the last three rows taken. Null where the squares are marked.
+    // One screen row from the last three rows taken.
     void (*paint_row)(Uint32 *out, const uint32_t *a0, const uint32_t *a1, const uint32_t *a2, int from, int to);
 };
 

@@ -1,8 +1,7 @@
 // The vector kernels of the particle pass, its step and its painting, written
 // once on Highway's portable vectors and built by it for each instruction set
 // it targets: as many particles at a time as the target has float lanes (4 on
-// SSE4 and NEON, 8 on AVX2, 16 on AVX-512). On a target of one lane, the
-// squares are marked in the square map instead of the corner map.
+// SSE4 and NEON, 8 on AVX2, 16 on AVX-512).
 
 #include "highway_targets.h"
 #undef HWY_TARGET_INCLUDE
@@ -28,10 +27,8 @@ namespace HWY_NAMESPACE {
 // step_one with the position summed in float, as the vector kernels do: the
 // float sum of two floats is their double sum rounded, and it tests against
 // an edge as the double sum does unless it lands on the edge itself, where
-// step_one decides. The squares are marked in the square map, which is
-// painted whole, so no bounds are kept, and their places are kept only to
-// draw them one by one.
-template <bool bounce, bool mark>
+// step_one decides.
+template <bool bounce, marking way>
 static void step_block_body(particle *p, int first, int count, double pull_div, block_work &w)
 {
     int listed = 0;
@@ -45,15 +42,13 @@ static void step_block_body(particle *p, int first, int count, double pull_div, 
         float vx = q.vx, vy = q.vy;
         const int age = q.age;
         const int draw_x = int(x), draw_y = int(y);
-        if (!mark) {
-            w.x[j] = draw_x;
-            w.y[j] = draw_y;
-            w.age[j] = age;
-        } else if (age >= 1) {
-            if (__builtin_expect(on_area(draw_x, draw_y), 1))
-                mark_square(draw_x, draw_y, age);
-            else
-                mark_clipped_square(draw_x, draw_y, age);
+        w.x[j] = draw_x;
+        w.y[j] = draw_y;
+        w.age[j] = age;
+        if (way != marking::none) {
+            const bool marked = age >= 1 && on_screen(draw_x, draw_y);
+            place_mark<way>(marked ? band_of(draw_y) : no_band,
+                            {marked ? map_cell(draw_x, draw_y) : spare_cell, corner_mark(first + j, age)});
         }
         bool on_edge = x + vx == area_w || y + vy == area_h;
         if (bounce) {
@@ -62,7 +57,7 @@ static void step_block_body(particle *p, int first, int count, double pull_div, 
             on_edge |= x + vx == area_w || y + vy == area_h;
         }
         if (__builtin_expect(on_edge, 0)) {
-            step_one<bounce, false>(q, first, pull_div, w, j, listed);
+            step_one<bounce, marking::none>(q, first, pull_div, w, j, listed);
             continue;
         }
         const float nx = x + vx, ny = y + vy;
@@ -76,6 +71,8 @@ static void step_block_body(particle *p, int first, int count, double pull_div, 
         listed += (new_age > 254) | (nx >= area_w) | (ny >= area_h) | (nx < 0) | (ny < 0);
     }
     w.listed = listed;
+    if (way != marking::none)
+        add_corners(w, 0, count);
 }
 
 #else
@@ -148,19 +145,19 @@ HWY_INLINE void list_lanes(MI which, VI slots, int32_t *list, int &listed)
 // What the step carries from group to group over a block.
 struct lanes_state {
     VI slot;  // each lane's slot
-    // The group before's marks and their cells (the spare one for a lane
-    // with no square), still to be made.
-    alignas(64) int32_t cells[max_lanes];
-    alignas(64) int32_t marks[max_lanes];
-
-    // In lane order, so the higher slot wins a shared cell.
-    HWY_INLINE void mark_before(size_t lanes)
-    {
-        uint32_t *const row0 = map_row(0);
-        for (size_t i = 0; i < lanes; ++i)
-            row0[cells[i]] = uint32_t(marks[i]);
-    }
 };
+
+// Makes a group's marks, in lane order so that the higher slot wins a
+// shared cell. The marks and cells are paired a block at a time: the first
+// two lanes of each block in the first half, the other two in the second.
+template <marking way>
+HWY_INLINE void place_marks(const block_work &w, size_t lanes)
+{
+    for (size_t i = 0; i < lanes; ++i) {
+        const size_t pair = i / 4 * 2 + i % 2 + (i % 4 < 2 ? 0 : lanes / 2);
+        place_mark<way>(w.bands[i], w.pairs[pair]);
+    }
+}
 
 // step_one for each of `count` particles, returning the list's new length;
 // kept out of the group's step, whose registers it would otherwise take (on
@@ -170,12 +167,12 @@ template <bool bounce>
 HWY_NOINLINE int one_by_one(particle *p, size_t count, int first, double pull_div, block_work &w, int j, int listed)
 {
     for (size_t i = 0; i < count; ++i)
-        step_one<bounce, false>(p[i], first, pull_div, w, j + int(i), listed);
+        step_one<bounce, marking::none>(p[i], first, pull_div, w, j + int(i), listed);
     return listed;
 }
 
 // step_one for Lanes(DF) particles.
-template <bool bounce, bool mark>
+template <bool bounce, marking way>
 HWY_INLINE void step_group(particle *p, int first, double pull_div, block_work &w, int j, lanes_state &s, int &listed)
 {
     const DF df;
@@ -189,7 +186,7 @@ HWY_INLINE void step_group(particle *p, int first, double pull_div, block_work &
     const VI draw_x = truncated(r.x), draw_y = truncated(r.y);
     hn::StoreU(draw_x, di, w.x + j);
     hn::StoreU(draw_y, di, w.y + j);
-    if (!mark) {
+    if (way == marking::none) {
         hn::StoreU(r.age, di, w.age + j);
     } else {
         // Squares hanging off the screen mark their corners in the margins.
@@ -197,15 +194,20 @@ HWY_INLINE void step_group(particle *p, int first, double pull_div, block_work &
         const MI off_screen = hn::Or(hn::Lt(hn::Or(draw_x + margin, draw_y + margin), hn::Zero(di)),
                                      hn::Or(hn::Gt(draw_x, hn::Set(di, screen_w - 1)), hn::Gt(draw_y, hn::Set(di, screen_h - 1))));
         const MI marked = hn::AndNot(off_screen, hn::Gt(r.age, hn::Zero(di)));
-        // Marked here rather than in a loop of their own, and each group's
-        // marks made during the next group's step, so that the stores that
-        // miss the cache overlap the arithmetic. (Prefetching the cells as
-        // well cost more than it saved.)
-        const VI cell = hn::ShiftLeft<10>(draw_y) + hn::ShiftLeft<4>(draw_y) + draw_x;  // map_w is 1040
+        const VI y = draw_y + hn::Set(di, map_top);
+        const VI cell = hn::ShiftLeft<10>(y) + hn::ShiftLeft<4>(y) + draw_x + hn::Set(di, map_left);  // map_w is 1040
         static_assert(map_w == 1040);
-        s.mark_before(lanes);
-        hn::Store(hn::IfThenElse(marked, cell, hn::Set(di, spare_cell)), di, s.cells);
-        hn::Store(hn::Or(hn::ShiftLeft<8>(s.slot), r.age), di, s.marks);
+        const VI marks = hn::Or(hn::ShiftLeft<8>(s.slot), r.age);
+        int32_t *const pairs = reinterpret_cast<int32_t *>(&w.pairs[0].cell);
+        static_assert(sizeof(band_mark) == 2 * sizeof(uint32_t));
+        // The group before's marks made during this group's step: read back
+        // lane by lane at once, their stores would stall the loads, and made
+        // straight, their stores that miss overlap the arithmetic.
+        place_marks<way>(w, lanes);
+        const VI to = hn::IfThenElse(marked, cell, hn::Set(di, int32_t(spare_cell)));
+        hn::Store(hn::InterleaveLower(di, to, marks), di, pairs);
+        hn::Store(hn::InterleaveUpper(di, to, marks), di, pairs + lanes);
+        hn::Store(hn::BitCast(DU(), hn::IfThenElse(marked, hn::ShiftRight<band_shift>(y), hn::Set(di, no_band))), DU(), w.bands);
     }
 
     const VI slots = s.slot;
@@ -257,39 +259,58 @@ static void add_to_bounds(block_work &w, int count)
     hn::StoreU(hi_x, di, w.hi_x), hn::StoreU(hi_y, di, w.hi_y);
 }
 
-template <bool bounce, bool mark>
+template <bool bounce, marking way>
 static void step_block_body(particle *p, int first, int count, double pull_div, block_work &w)
 {
     const DI di;
     const int lanes = int(hn::Lanes(di));
-    lanes_state s = {hn::Iota(di, first), {}, {}};
-    std::fill_n(s.cells, max_lanes, spare_cell);
+    lanes_state s = {hn::Iota(di, first)};
     int listed = 0, j = 0;
+    // No group before the first.
+    std::fill_n(w.bands, max_lanes, no_band);
+    std::fill_n(w.pairs, max_lanes, band_mark{spare_cell, 0});
     for (; j + lanes <= count; j += lanes)
-        step_group<bounce, mark>(p + j, first, pull_div, w, j, s, listed);
-    if (mark)
-        s.mark_before(size_t(lanes));  // before the particles left over mark theirs
+        step_group<bounce, way>(p + j, first, pull_div, w, j, s, listed);
+    if (way != marking::none)
+        place_marks<way>(w, size_t(lanes));  // the last group's, before the particles left over mark theirs
     const int grouped = j;
     for (; j < count; ++j)
-        step_one<bounce, mark>(p[j], first, pull_div, w, j, listed);
+        step_one<bounce, way>(p[j], first, pull_div, w, j, listed);
     w.listed = listed;
     add_to_bounds(w, grouped);
     add_corners(w, grouped, count);
 }
 
+#endif
+
 // ---- Painting ----
+
+// The highest of the three marks at and left of each cell, one at a time.
+static void take_cells(uint32_t *across, const uint32_t *row, int x, int to)
+{
+    for (; x < to; ++x)
+        across[x] = std::max({row[x], row[x - 1], row[x - 2]});
+}
+
+static void paint_pixels(Uint32 *out, const uint32_t *a0, const uint32_t *a1, const uint32_t *a2, int x, int to)
+{
+    for (; x < to; ++x)
+        if (uint32_t v = std::max({a0[x], a1[x], a2[x]}))
+            out[x] = palette[v & 255];
+}
 
 static void take_row(uint32_t *across, uint32_t *row, int from, int to)
 {
+    int x = from;
+#if !ONE_LANE
     const DU du;
     const int lanes = int(hn::Lanes(du));
-    int x = from;
     for (; x + lanes <= to; x += lanes) {
         const auto here = hn::LoadU(du, row + x), left = hn::LoadU(du, row + x - 1), two = hn::LoadU(du, row + x - 2);
         hn::StoreU(hn::Max(here, hn::Max(left, two)), du, across + x);
     }
-    for (; x < to; ++x)
-        across[x] = std::max({row[x], row[x - 1], row[x - 2]});
+#endif
+    take_cells(across, row, x, to);
     std::fill(row + from - (dot_size - 1), row + to, 0u);
 }
 
@@ -297,10 +318,11 @@ static void take_row(uint32_t *across, uint32_t *row, int from, int to)
 // whose squares cover it; pixels with none keep theirs.
 static void paint_row(Uint32 *out, const uint32_t *a0, const uint32_t *a1, const uint32_t *a2, int from, int to)
 {
+    int x = from;
+#if !ONE_LANE
     const DU du;
     const DI di;
     const int lanes = int(hn::Lanes(du));
-    int x = from;
     for (; x + lanes <= to; x += lanes) {
         const auto v = hn::Max(hn::LoadU(du, a0 + x), hn::Max(hn::LoadU(du, a1 + x), hn::LoadU(du, a2 + x)));
         const auto covered = hn::Ne(v, hn::Zero(du));
@@ -311,42 +333,43 @@ static void paint_row(Uint32 *out, const uint32_t *a0, const uint32_t *a1, const
         // A masked store is slow on some processors; the pixel row is ours alone.
         hn::StoreU(hn::IfThenElse(covered, colours, hn::LoadU(du, out + x)), du, out + x);
     }
-    for (; x < to; ++x)
-        if (uint32_t v = std::max({a0[x], a1[x], a2[x]}))
-            out[x] = palette[v & 255];
+#endif
+    paint_pixels(out, a0, a1, a2, x, to);
 }
 
-#endif
+template <bool bounce>
+static void step_block_marking(particle *p, int first, int count, double pull_div, marking way, block_work &w)
+{
+    switch (way) {
+    case marking::none:
+        return step_block_body<bounce, marking::none>(p, first, count, pull_div, w);
+    case marking::straight:
+        return step_block_body<bounce, marking::straight>(p, first, count, pull_div, w);
+    case marking::by_band:
+        return step_block_body<bounce, marking::by_band>(p, first, count, pull_div, w);
+    }
+}
 
-// The step with bounce and mark made constants, each of the four built on its own.
-static void step_block(particle *p, int first, int count, double pull_div, bool bounce, bool mark, block_work &w)
+// The step with bounce and the marking made constants, each way built on its own.
+static void step_block(particle *p, int first, int count, double pull_div, bool bounce, marking way, block_work &w)
 {
     if (bounce)
-        mark ? step_block_body<true, true>(p, first, count, pull_div, w)
-             : step_block_body<true, false>(p, first, count, pull_div, w);
+        step_block_marking<true>(p, first, count, pull_div, way, w);
     else
-        mark ? step_block_body<false, true>(p, first, count, pull_div, w)
-             : step_block_body<false, false>(p, first, count, pull_div, w);
+        step_block_marking<false>(p, first, count, pull_div, way, w);
 }
 
 // Painting from the map costs the same whatever the count, so it pays only
-// with many particles: one lane at a time, at 20,000 it costs as much as
-// drawing the squares one by one, at 100,000 two thirds.
+// with many particles.
 #if ONE_LANE
 static constexpr int map_from = 30000;
-static constexpr bool marks_squares = true;
 #else
 static constexpr int map_from = 20000;
-static constexpr bool marks_squares = false;
 #endif
 
 static pass_kernels kernels()
 {
-#if ONE_LANE
-    return {map_from, marks_squares, step_block, nullptr, nullptr};
-#else
-    return {map_from, marks_squares, step_block, take_row, paint_row};
-#endif
+    return {map_from, step_block, take_row, paint_row};
 }
 
 }  // namespace HWY_NAMESPACE
@@ -356,9 +379,9 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 #include "highway_dispatch.h"
 
-// The maps the kernels mark and the pass paints from.
+// The map the pass paints from, and the marks on their way to it.
 uint32_t corner_map[map_w * map_h + 1];
-uint8_t square_map[screen_h][screen_w];
+band_buffers by_band;
 
 pass_kernels kernels_at(simd_level level)
 {

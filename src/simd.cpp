@@ -9,6 +9,7 @@
 #include <hwy/detect_targets.h>
 #include <hwy/targets.h>  // TargetName, inline in the header
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -102,11 +103,44 @@ simd_level detect()
     return simd_level::avx512;
 }
 
+// Intel's deterministic cache parameters (leaf 4), AMD's the same from leaf
+// 0x8000001D: ways, partitions, line size and sets, each less one.
+long largest_cache(unsigned leaf)
+{
+    long largest = 0;
+    for (unsigned index = 0; index < 16; ++index) {
+        cpuid_regs r;
+        if (!__get_cpuid_count(leaf, index, &r.a, &r.b, &r.c, &r.d) || (r.a & 0x1f) == 0)
+            break;
+        const long ways = (r.b >> 22) + 1, partitions = (r.b >> 12 & 0x3ff) + 1, line = (r.b & 0xfff) + 1;
+        largest = std::max(largest, ways * partitions * line * (long(r.c) + 1));
+    }
+    return largest;
+}
+
 }  // namespace
+
+long last_level_cache_bytes()
+{
+    static const long bytes = [] {
+        unsigned max_leaf = 0, vendor[3];
+        __get_cpuid(0, &max_leaf, &vendor[0], &vendor[2], &vendor[1]);
+        const bool amd = memcmp(vendor, "AuthenticAMD", 12) == 0 || memcmp(vendor, "HygonGenuine", 12) == 0;
+        if (amd)
+            return largest_cache(0x8000001du);
+        return max_leaf >= 4 ? largest_cache(4) : 0;
+    }();
+    return bytes;
+}
 #else
 static simd_level detect()
 {
     return simd_level::baseline;  // elsewhere the kernels are built for the baseline alone
+}
+
+long last_level_cache_bytes()
+{
+    return 0;
 }
 #endif
 

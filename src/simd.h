@@ -26,3 +26,7 @@ const char *simd_level_name(simd_level level);
 // widest there is if that is narrower; null or empty keeps the level as it
 // is. False if no level has that name.
 bool use_simd_level_named(const char *name);
+
+// The size of the largest cache this processor reports (x86's CPUID), or 0
+// where it does not tell.
+long last_level_cache_bytes();

@@ -1,5 +1,6 @@
 // The real pass against the plain one: from the same pool and seed, every
 // frame's pixels and every particle's bytes must come out identical.
+#include "pass.h"
 #include "plain_pass.h"
 #include "simd.h"
 #include "shell.h"
@@ -69,23 +70,30 @@ static std::vector<uint64_t> run_scene(const scene &s, bool plain, std::vector<p
     return hashes;
 }
 
-// Every vector level this processor has must match, not just the widest.
+// Every vector level this processor has must match, not just the widest,
+// with the marks made either way.
 static void expect_same_as_plain(const scene &s)
 {
     ASSERT_NE(test_screen(), nullptr);
     std::vector<particle> plain_pool(pool_size);
     std::vector<uint64_t> plain = run_scene(s, true, plain_pool);
     const simd_level widest = use_simd_level(simd_level::avx512);
+    const bool chosen = marks_by_band();
     for (simd_level level : {simd_level::baseline, simd_level::sse, simd_level::avx2, simd_level::avx512}) {
         if (use_simd_level(level) != level)
             continue;
-        std::vector<particle> fast_pool(pool_size);
-        std::vector<uint64_t> fast = run_scene(s, false, fast_pool);
-        ASSERT_EQ(fast.size(), plain.size());
-        for (size_t f = 0; f < fast.size(); ++f)
-            ASSERT_EQ(fast[f], plain[f]) << s.name << ", level " << simd_level_name(level) << ": first difference after frame " << f;
-        EXPECT_EQ(memcmp(fast_pool.data(), plain_pool.data(), pool_size * sizeof(particle)), 0);
+        for (bool by_band : {false, true}) {
+            use_marks_by_band(by_band);
+            std::vector<particle> fast_pool(pool_size);
+            std::vector<uint64_t> fast = run_scene(s, false, fast_pool);
+            ASSERT_EQ(fast.size(), plain.size());
+            for (size_t f = 0; f < fast.size(); ++f)
+                ASSERT_EQ(fast[f], plain[f]) << s.name << ", level " << simd_level_name(level) << (by_band ? ", by band" : "")
+                                             << ": first difference after frame " << f;
+            EXPECT_EQ(memcmp(fast_pool.data(), plain_pool.data(), pool_size * sizeof(particle)), 0);
+        }
     }
+    use_marks_by_band(chosen);
     use_simd_level(widest);
 }
 
@@ -222,5 +230,17 @@ TEST(FastPass, SquaresHangingOffTheScreen)
                               }
                               pool[150000] = make_particle(-5000, 300, 0, 0, 30, 5);
                               pool[150001] = make_particle(300, 1e9f, 0, 0, 30, 5);
+                          }});
+}
+
+// Every square of a pass hanging off the right edge, or the bottom: the
+// marked corners all lie past the area, and must still be painted.
+TEST(FastPass, EverySquareOffTheArea)
+{
+    expect_same_as_plain({"all off the area", 4, [&](int f, bool &, particle *pool) {
+                              n = 20000;
+                              for (int i = 0; i < n; ++i)
+                                  pool[i] = f < 2 ? make_particle(float(1022 + i % 2), float(i % 700), 0, 0, 1 + i % 200, 5)
+                                                  : make_particle(float(i % 1000), float(766 + i % 2), 0, 0, 1 + i % 200, 5);
                           }});
 }
