@@ -1,6 +1,7 @@
 // How fast the particle pass and the whole frame run, beside the plain pass
 // and a bare sweep over a pool-sized array, on the dummy video driver.
 #include "effect.h"
+#include "pass.h"
 #include "plain_pass.h"
 #include "simd.h"
 #include "picture.h"
@@ -132,6 +133,17 @@ static void at_level(simd_level level, void (*bench)(benchmark::State &), benchm
     use_simd_level(before);
 }
 
+// The pass with its marks made by band, or straight into the map, whichever
+// this processor's caches chose.
+template <bool by_band>
+static void BM_ParticlePassMarking(benchmark::State &state)
+{
+    const bool chosen = marks_by_band();
+    use_marks_by_band(by_band);
+    BM_ParticlePass(state);
+    use_marks_by_band(chosen);
+}
+
 // The pass and the frame once for each level this processor has, named after it.
 static void register_levels()
 {
@@ -143,6 +155,12 @@ static void register_levels()
         benchmark::RegisterBenchmark(("BM_ParticlePass_" + name).c_str(),
                                      [level](benchmark::State &s) { at_level(level, BM_ParticlePass, s); })
             ->Arg(1000)->Arg(20000)->Arg(100000)->Arg(999000)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("BM_ParticlePassByBand_" + name).c_str(),
+                                     [level](benchmark::State &s) { at_level(level, BM_ParticlePassMarking<true>, s); })
+            ->Arg(20000)->Arg(100000)->Arg(999000)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("BM_ParticlePassStraight_" + name).c_str(),
+                                     [level](benchmark::State &s) { at_level(level, BM_ParticlePassMarking<false>, s); })
+            ->Arg(20000)->Arg(100000)->Arg(999000)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("BM_Frame_" + name).c_str(),
                                      [level](benchmark::State &s) { at_level(level, BM_Frame, s); })
             ->Arg(999000)->Unit(benchmark::kMicrosecond);

@@ -2,8 +2,9 @@
 // the pool filled and run into its steady state uninstrumented, one pass
 // instrumented but not collected (the simulated caches warm up), then the
 // passes counted. Run by tools/pass-counts.sh, which names the caches.
-// Usage: laavasuihku_pass_counts LEVEL PARTICLES [COUNTED-PASSES]
+// Usage: laavasuihku_pass_counts LEVEL PARTICLES [COUNTED-PASSES [band|straight]]
 #include "effect.h"
+#include "pass.h"
 #include "simd.h"
 
 #include <valgrind/callgrind.h>
@@ -16,7 +17,7 @@
 int main(int argc, char **argv)
 {
     if (argc < 3) {
-        fprintf(stderr, "usage: %s LEVEL PARTICLES [COUNTED-PASSES]\n", argv[0]);
+        fprintf(stderr, "usage: %s LEVEL PARTICLES [COUNTED-PASSES [band|straight]]\n", argv[0]);
         return 2;
     }
     const char *level = argv[1];
@@ -29,6 +30,8 @@ int main(int argc, char **argv)
         fprintf(stderr, "level %s is wider than this processor (under valgrind: no AVX-512)\n", level);
         return 3;
     }
+    if (argc > 4)
+        use_marks_by_band(strcmp(argv[4], "band") == 0);
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     if (SDL_Init(SDL_INIT_VIDEO) < 0)
         return 1;
@@ -56,7 +59,7 @@ int main(int argc, char **argv)
             CALLGRIND_TOGGLE_COLLECT;
     }
     CALLGRIND_STOP_INSTRUMENTATION;
-    printf("%s %d %d\n", simd_level_name(simd_level_in_use()), count, counted);
+    printf("%s %d %d %s\n", simd_level_name(simd_level_in_use()), count, counted, marks_by_band() ? "band" : "straight");
     SDL_Quit();
     return 0;
 }

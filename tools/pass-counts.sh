@@ -6,8 +6,9 @@
 # particle and pass. Then, from interleaved runs of the benchmark, each
 # level's pass time divided by a bare sweep over the pool.
 #   tools/pass-counts.sh [BUILD-DIR]      (default: build; configured and built here)
+# The corner marks are made both ways: by band, and straight into the map.
 # Environment: COUNTS (default "100000 999000"), CACHES (default "phone intel amd"),
-# REPETITIONS of the timed runs (default 5; 0 skips them).
+# MARKS (default "band straight"), REPETITIONS of the timed runs (default 5; 0 skips them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/lib.sh
@@ -33,36 +34,38 @@ for level in baseline sse avx2; do
     fi
 done
 
-count_one() {  # count_one CACHE LEVEL PARTICLES: prints the row
-    local cache=$1 level=$2 particles=$3 file="$out/$1.$2.$3"
+count_one() {  # count_one CACHE LEVEL PARTICLES MARKS: prints the row
+    local cache=$1 level=$2 particles=$3 marks=$4 file="$out/$1.$2.$3.$4"
     # shellcheck disable=SC2086  # the cache's options are words
     valgrind --tool=callgrind --instr-atstart=no --collect-atstart=no --cache-sim=yes \
         --I1=32768,8,64 ${caches[$cache]} --callgrind-out-file="$file" \
-        "$dir/laavasuihku_pass_counts" "$level" "$particles" "$counted" >/dev/null 2>&1
-    awk -v cache="$cache" -v level="$level" -v particles="$particles" -v passes="$counted" '
+        "$dir/laavasuihku_pass_counts" "$level" "$particles" "$counted" "$marks" >/dev/null 2>&1
+    awk -v cache="$cache" -v level="$level" -v particles="$particles" -v passes="$counted" -v marks="$marks" '
         /^events:/ { for (i = 2; i <= NF; ++i) column[$i] = i - 1 }
         /^(summary|totals):/ { for (i = 2; i <= NF; ++i) total[i - 1] = $i }
         END {
             per = particles * passes
-            printf "%-6s %-8s %8d %8.1f %8.3f %8.3f %8.3f\n", cache, level, particles,
+            printf "%-6s %-8s %-8s %8d %8.1f %8.3f %8.3f %8.3f\n", cache, level, marks, particles,
                 total[column["Ir"]] / per, total[column["D1mr"]] / per, total[column["D1mw"]] / per,
                 (total[column["DLmr"]] + total[column["DLmw"]]) / per
         }' "$file"
 }
 
 echo "Per particle and pass, the pass alone ($counted passes counted after 100 into the steady state):"
-printf "%-6s %-8s %8s %8s %8s %8s %8s\n" cache level count instr L1-load L1-store LL-miss
+printf "%-6s %-8s %-8s %8s %8s %8s %8s %8s\n" cache level marks count instr L1-load L1-store LL-miss
 for cache in ${CACHES:-phone intel amd}; do
     for particles in ${COUNTS:-100000 999000}; do
         # Two at a time: the machine's cores.
-        pids=()
+        pids=() rows=()
         for level in "${levels[@]}"; do
-            count_one "$cache" "$level" "$particles" >"$out/row.$cache.$level.$particles" &
-            pids+=($!)
-            if [ ${#pids[@]} -ge "$(nproc)" ]; then wait "${pids[0]}"; pids=("${pids[@]:1}"); fi
+            for marks in ${MARKS:-band straight}; do
+                count_one "$cache" "$level" "$particles" "$marks" >"$out/row.$cache.$level.$particles.$marks" &
+                pids+=($!) rows+=("$out/row.$cache.$level.$particles.$marks")
+                if [ ${#pids[@]} -ge "$(nproc)" ]; then wait "${pids[0]}"; pids=("${pids[@]:1}"); fi
+            done
         done
         wait
-        for level in "${levels[@]}"; do cat "$out/row.$cache.$level.$particles"; done
+        cat "${rows[@]}"
     done
 done
 
@@ -70,7 +73,7 @@ repetitions=${REPETITIONS:-5}
 [ "$repetitions" -gt 0 ] || exit 0
 echo
 echo "Timed, $repetitions interleaved repetitions: the pass's median, and it divided by the sweep's:"
-"$dir/laavasuihku_bench" --benchmark_filter='BM_ParticlePass_.*/(100000|999000)$|BM_PoolSweep' \
+"$dir/laavasuihku_bench" --benchmark_filter='BM_ParticlePass(ByBand)?_.*/(100000|999000)$|BM_PoolSweep' \
     --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
     awk -F, '/_median"/ {
