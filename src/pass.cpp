@@ -3,6 +3,8 @@
 #include "pass.h"
 #include "launch.h"
 
+#include <cstring>
+
 // ---- Drawing ---------------------------------------------------------------
 
 // The 3 x 3 square of a particle, clipped to the surface like a fill would be.
@@ -63,12 +65,63 @@ void use_marks_by_band(bool by_band)
     by_band_in_use() = by_band;
 }
 
-void make_room()
+
+// Paints the squares marked in rows from .. to - 1 of the square map and
+// leaves them clear, eight pixels at a time: runs of uncovered pixels are
+// passed over quickly.
+static void paint_squares(SDL_Surface *screen, int from, int to)
+{
+    constexpr int at_once = sizeof(uint64_t);
+    static_assert(screen_w % at_once == 0);
+    for (int y = from; y < to; ++y) {
+        Uint32 *out = reinterpret_cast<Uint32 *>(static_cast<Uint8 *>(screen->pixels) + y * screen->pitch);
+        uint8_t *ages = square_map[y];
+        for (int x = 0; x < screen_w; x += at_once) {
+            uint64_t any;
+            memcpy(&any, ages + x, sizeof any);
+            if (!any)
+                continue;
+            for (int i = x; i < x + at_once; ++i)
+                if (ages[i])
+                    out[i] = palette[ages[i]];
+            memset(ages + x, 0, at_once);
+        }
+    }
+}
+
+// Makes the squares of a band of square rows in the map, in order, each
+// clipped to the band, and empties its buffer.
+static void make_square_band(int band)
+{
+    const int from = band * square_band_rows, to = from + square_band_rows;
+    for (const band_mark *m = by_band.marks[band]; m < by_band.end[band]; ++m) {
+        const int x = int(m->cell & 2047) - (dot_size - 1), y = int(m->cell >> 11) - (dot_size - 1);
+        if (y >= from && y + dot_size <= to && on_area(x, y))
+            mark_square(x, y, int(m->mark));
+        else
+            mark_clipped_square(x, y, int(m->mark), from, to);
+    }
+    by_band.end[band] = by_band.marks[band];
+}
+
+// Before a block: room in every buffer for a mark from each of its
+// particles; a buffer without is made early, its marks in order all the same.
+static void make_room(bool squares)
 {
     for (int band = 0; band < bands; ++band)
         if (by_band.end[band] + block > by_band.marks[band] + band_room)
-            make_band(band);
+            squares ? make_square_band(band) : make_band(band);
     by_band.end[no_band] = by_band.marks[no_band];
+}
+
+static void paint_marked_squares(SDL_Surface *screen, marking way)
+{
+    if (way == marking::straight)
+        return paint_squares(screen, 0, screen_h);
+    for (int band = 0; band < square_bands; ++band) {
+        make_square_band(band);
+        paint_squares(screen, band * square_band_rows, (band + 1) * square_band_rows);
+    }
 }
 
 // Draws the squares of one stepped block straight onto the screen. A fresh
@@ -97,13 +150,15 @@ void particle_pass(SDL_Surface *screen, particle *particles, bool bounce)
         const int count = std::min(block, n - first);
         // Drawn where it stood at the start of the pass.
         if (way == marking::by_band)
-            make_room();
+            make_room(k.marks_squares);
         k.step_block(particles + first, first, count, pull_div, bounce, way, w);
         if (!use_map)
             draw_squares(screen, w, count);
         launch_listed(particles, w.relaunch, w.listed);
     }
-    if (use_map) {
+    if (use_map && k.marks_squares) {
+        paint_marked_squares(screen, way);
+    } else if (use_map) {
         // Corners off the screen, in the margins, are painted from its edge pixels.
         const int lo_x = *std::min_element(w.lo_x, w.lo_x + max_lanes), hi_x = *std::max_element(w.hi_x, w.hi_x + max_lanes);
         const int lo_y = *std::min_element(w.lo_y, w.lo_y + max_lanes), hi_y = *std::max_element(w.hi_y, w.hi_y + max_lanes);

@@ -116,8 +116,43 @@ inline void make_band(int band)
     by_band.end[band] = by_band.marks[band];
 }
 
-// Before a block: room in every buffer for a mark from each of its particles.
-void make_room();
+// ---- The square map ----------------------------------------------------------
+
+// One particle at a time, the corners' marks cost more than the squares
+// themselves: the scalar level writes instead each square's age into its
+// nine pixels of a map of bytes (768 KB), in slot order, so that the square
+// drawn last wins as in the corner map, and paints the map in the ages'
+// colours. 0 stays "no square". By band, a square is appended to the
+// buffers of the bands of square rows it covers (one or two), and each band
+// is made and painted in turn, its 32 KB in the L1 cache.
+extern uint8_t square_map[screen_h][screen_w];
+
+constexpr int square_band_shift = 5, square_band_rows = 1 << square_band_shift;
+constexpr int square_bands = screen_h / square_band_rows;
+static_assert(square_bands <= bands && screen_h % square_band_rows == 0);
+
+// A square's corner, shifted clear of the margins, and its age.
+inline band_mark square_entry(int x, int y, int age)
+{
+    return {uint32_t(y + dot_size - 1) << 11 | uint32_t(x + dot_size - 1), uint32_t(age)};
+}
+
+// Writes the age of the square at (x, y), which is on the area, into the map.
+inline void mark_square(int x, int y, int age)
+{
+    uint8_t *at = &square_map[y][x];
+    for (int row = 0; row < dot_size; ++row, at += screen_w)
+        at[0] = at[1] = at[2] = uint8_t(age);
+}
+
+// The same for a square that may hang off the map's rows from .. to - 1:
+// its pixels on them.
+inline void mark_clipped_square(int x, int y, int age, int from = 0, int to = screen_h)
+{
+    for (int row = std::max(y, from); row < std::min(y + dot_size, to); ++row)
+        for (int col = std::max(x, 0); col < std::min(x + dot_size, screen_w); ++col)
+            square_map[row][col] = uint8_t(age);
+}
 
 // ---- Blocks ----------------------------------------------------------------
 
@@ -188,6 +223,8 @@ inline void add_corners(block_work &w, int from, int to)
 struct pass_kernels {
     // From how many particles on the squares are marked rather than drawn one by one.
     int map_from;
+    // Whether the squares are marked in the square map rather than their corners in the corner map.
+    bool marks_squares;
     // Steps particles first .. first + count - 1 (at p), marking their corners the given way.
     void (*step_block)(particle *p, int first, int count, double pull_div, bool bounce, marking way, block_work &w);
     // The highest of the three marks at and left of each cell of a map row;

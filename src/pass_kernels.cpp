@@ -24,10 +24,24 @@ namespace HWY_NAMESPACE {
 #if ONE_LANE
 // One lane: the particles one at a time.
 
+// Appends a square with any pixel on the screen to the bands of the rows it covers.
+static void append_square(int x, int y, int age)
+{
+    if (!on_screen(x, y))
+        return;
+    const band_mark m = square_entry(x, y, age);
+    const int top = std::max(y, 0) >> square_band_shift, bottom = std::min(y + dot_size - 1, screen_h - 1) >> square_band_shift;
+    place_mark<marking::by_band>(uint32_t(top), m);
+    if (bottom != top)
+        place_mark<marking::by_band>(uint32_t(bottom), m);
+}
+
 // step_one with the position summed in float, as the vector kernels do: the
 // float sum of two floats is their double sum rounded, and it tests against
 // an edge as the double sum does unless it lands on the edge itself, where
-// step_one decides.
+// step_one decides. The squares are marked in the square map, which is
+// painted whole, so no bounds are kept, and their places are kept only to
+// draw them one by one.
 template <bool bounce, marking way>
 static void step_block_body(particle *p, int first, int count, double pull_div, block_work &w)
 {
@@ -42,13 +56,17 @@ static void step_block_body(particle *p, int first, int count, double pull_div, 
         float vx = q.vx, vy = q.vy;
         const int age = q.age;
         const int draw_x = int(x), draw_y = int(y);
-        w.x[j] = draw_x;
-        w.y[j] = draw_y;
-        w.age[j] = age;
-        if (way != marking::none) {
-            const bool marked = age >= 1 && on_screen(draw_x, draw_y);
-            place_mark<way>(marked ? band_of(draw_y) : no_band,
-                            {marked ? map_cell(draw_x, draw_y) : spare_cell, corner_mark(first + j, age)});
+        if (way == marking::none) {
+            w.x[j] = draw_x;
+            w.y[j] = draw_y;
+            w.age[j] = age;
+        } else if (age >= 1) {
+            if (way == marking::by_band)
+                append_square(draw_x, draw_y, age);
+            else if (__builtin_expect(on_area(draw_x, draw_y), 1))
+                mark_square(draw_x, draw_y, age);
+            else
+                mark_clipped_square(draw_x, draw_y, age);
         }
         bool on_edge = x + vx == area_w || y + vy == area_h;
         if (bounce) {
@@ -71,8 +89,6 @@ static void step_block_body(particle *p, int first, int count, double pull_div, 
         listed += (new_age > 254) | (nx >= area_w) | (ny >= area_h) | (nx < 0) | (ny < 0);
     }
     w.listed = listed;
-    if (way != marking::none)
-        add_corners(w, 0, count);
 }
 
 #else
@@ -363,13 +379,15 @@ static void step_block(particle *p, int first, int count, double pull_div, bool 
 // with many particles.
 #if ONE_LANE
 static constexpr int map_from = 30000;
+static constexpr bool marks_squares = true;
 #else
 static constexpr int map_from = 20000;
+static constexpr bool marks_squares = false;
 #endif
 
 static pass_kernels kernels()
 {
-    return {map_from, step_block, take_row, paint_row};
+    return {map_from, marks_squares, step_block, take_row, paint_row};
 }
 
 }  // namespace HWY_NAMESPACE
@@ -379,8 +397,9 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 #include "highway_dispatch.h"
 
-// The map the pass paints from, and the marks on their way to it.
+// The maps the pass paints from, and the marks on their way to them.
 uint32_t corner_map[map_w * map_h + 1];
+uint8_t square_map[screen_h][screen_w];
 band_buffers by_band;
 
 pass_kernels kernels_at(simd_level level)
