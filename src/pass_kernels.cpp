@@ -220,10 +220,12 @@ HWY_INLINE void step_group(particle *p, int first, double pull_div, block_work &
         // lane by lane at once, their stores would stall the loads, and made
         // straight, their stores that miss overlap the arithmetic.
         place_marks<way>(w, lanes);
-        const VI to = hn::IfThenElse(marked, cell, hn::Set(di, int32_t(spare_cell)));
+        // Straight, a lane with no square marks the spare cell; by band it appends to no_band.
+        const VI to = way == marking::straight ? hn::IfThenElse(marked, cell, hn::Set(di, int32_t(spare_cell))) : cell;
         hn::Store(hn::InterleaveLower(di, to, marks), di, pairs);
         hn::Store(hn::InterleaveUpper(di, to, marks), di, pairs + lanes);
-        hn::Store(hn::BitCast(DU(), hn::IfThenElse(marked, hn::ShiftRight<band_shift>(y), hn::Set(di, no_band))), DU(), w.bands);
+        if (way == marking::by_band)
+            hn::Store(hn::BitCast(DU(), hn::IfThenElse(marked, hn::ShiftRight<band_shift>(y), hn::Set(di, no_band))), DU(), w.bands);
     }
 
     const VI slots = s.slot;
