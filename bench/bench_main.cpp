@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,15 @@ int main(int argc, char **argv)
     SDL_FillRect(picture, nullptr, 0x402010);
     background = in_display_format(SDL_ConvertSurface(picture, picture->format, SDL_SWSURFACE));
     register_levels();
+    // --prefetch=on or off: the pool asked for a block ahead or not, whatever the processor chose.
+    for (int i = 1; i < argc; ++i)
+        if (strncmp(argv[i], "--prefetch=", 11) == 0) {
+            use_prefetch_pool(strcmp(argv[i] + 11, "on") == 0);
+            for (int j = i; j < argc; ++j)
+                argv[j] = argv[j + 1];
+            --argc, --i;
+        }
+    printf("prefetch %s, marks %s\n", prefetch_pool() ? "on" : "off", marks_by_band() ? "by band" : "straight");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

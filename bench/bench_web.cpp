@@ -1,8 +1,9 @@
 // The particle pass's time in the page's build, under node: a plain loop
 // over the frames, as Google Benchmark does not build for WebAssembly here.
-// Usage: node laavasuihku_web_bench.js [FRAMES [PARTICLES]]
+// Usage: node laavasuihku_web_bench.js [FRAMES [PARTICLES [band|straight]]]
 #include "effect.h"
 #include "memory_surface.h"
+#include "pass.h"
 #include "platform.h"
 #include "simd.h"
 
@@ -10,15 +11,18 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 int main(int argc, char *argv[])
 {
     const int frames = argc > 1 ? atoi(argv[1]) : 200;
-    const int only = argc > 2 ? atoi(argv[2]) : 0;  // one count alone, for a profile
+    const int only = argc > 2 ? atoi(argv[2]) : 0;  // one count alone, for a profile (0: every count)
+    if (argc > 3)
+        use_marks_by_band(strcmp(argv[3], "band") == 0);
     SDL_Surface *screen = memory_surface(screen_w, screen_h);
     std::vector<particle> pool(pool_size);
-    printf("level %s\n", simd_level_name(simd_level_in_use()));
+    printf("level %s, marks %s\n", simd_level_name(simd_level_in_use()), marks_by_band() ? "by band" : "straight");
     for (int count : {1000, 20000, 100000, 999000}) {
         if (only && count != only)
             continue;

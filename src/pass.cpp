@@ -104,6 +104,22 @@ static void make_square_band(int band)
     by_band.end[band] = by_band.marks[band];
 }
 
+static bool &prefetch_in_use()
+{
+    static bool in_use = !processor_is_intel();
+    return in_use;
+}
+
+bool prefetch_pool()
+{
+    return prefetch_in_use();
+}
+
+void use_prefetch_pool(bool prefetch)
+{
+    prefetch_in_use() = prefetch;
+}
+
 // Before a block: room in every buffer for a mark from each of its
 // particles; a buffer without is made early, its marks in order all the same.
 static void make_room(bool squares)
@@ -144,6 +160,7 @@ void particle_pass(SDL_Surface *screen, particle *particles, bool bounce)
     const bool use_map = n >= k.map_from;
     const marking way = !use_map ? marking::none : marks_by_band() ? marking::by_band : marking::straight;
     static block_work w;
+    w.prefetch = prefetch_pool();
     std::fill_n(w.lo_x, max_lanes, screen_w), std::fill_n(w.lo_y, max_lanes, screen_h);
     std::fill_n(w.hi_x, max_lanes, -1), std::fill_n(w.hi_y, max_lanes, -1);
     for (int first = 0; first < n; first += block) {

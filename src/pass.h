@@ -79,6 +79,11 @@ struct band_buffers {
 };
 extern band_buffers by_band;
 
+// Whether the step asks for the pool's records a block ahead, as chosen for
+// this processor: not on Intel's, whose own prefetchers do better alone.
+bool prefetch_pool();
+void use_prefetch_pool(bool prefetch);
+
 // Whether the marks go by band, as chosen for this processor's caches.
 bool marks_by_band();
 // Marks by band, or straight into the map (the tests and the benchmark run both).
@@ -166,6 +171,7 @@ struct block_work {
     int32_t age[block];
     int32_t relaunch[block + max_lanes];  // the slots to launch again, in order; room for a vector past the end
     int listed;
+    bool prefetch;  // whether the step asks for the next block's records early
     // A group's marks with their cells, and their bands, on their way to the buffers.
     alignas(64) band_mark pairs[max_lanes];
     alignas(64) uint32_t bands[max_lanes];

@@ -48,7 +48,7 @@ static void step_block_body(particle *p, int first, int count, double pull_div, 
     int listed = 0;
     for (int j = 0; j < count; ++j) {
         // The pool streams from memory: ask for the next block's records early.
-        if (j % 8 == 0)
+        if (w.prefetch && j % 8 == 0)
             for (size_t line = 0; line < 8 * sizeof(particle); line += 64)
                 __builtin_prefetch(reinterpret_cast<const char *>(p + j + block) + line, 1, 0);
         particle &q = p[j];
@@ -195,8 +195,9 @@ HWY_INLINE void step_group(particle *p, int first, double pull_div, block_work &
     const DI di;
     const size_t lanes = hn::Lanes(df);
     // The pool streams from memory: ask for the next block's records early.
-    for (size_t line = 0; line < lanes * sizeof(particle); line += 64)
-        __builtin_prefetch(reinterpret_cast<const char *>(p + block) + line, 1, 0);
+    if (w.prefetch)
+        for (size_t line = 0; line < lanes * sizeof(particle); line += 64)
+            __builtin_prefetch(reinterpret_cast<const char *>(p + block) + line, 1, 0);
     fields r = load_records(p);
 
     const VI draw_x = truncated(r.x), draw_y = truncated(r.y);

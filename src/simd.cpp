@@ -118,17 +118,27 @@ long largest_cache(unsigned leaf)
     return largest;
 }
 
+// The vendor's name, as CPUID tells it.
+bool vendor_is(const char *name)
+{
+    unsigned max_leaf, vendor[3];
+    return __get_cpuid(0, &max_leaf, &vendor[0], &vendor[2], &vendor[1]) && memcmp(vendor, name, 12) == 0;
+}
+
 }  // namespace
+
+bool processor_is_intel()
+{
+    static const bool intel = vendor_is("GenuineIntel");
+    return intel;
+}
 
 long last_level_cache_bytes()
 {
     static const long bytes = [] {
-        unsigned max_leaf = 0, vendor[3];
-        __get_cpuid(0, &max_leaf, &vendor[0], &vendor[2], &vendor[1]);
-        const bool amd = memcmp(vendor, "AuthenticAMD", 12) == 0 || memcmp(vendor, "HygonGenuine", 12) == 0;
-        if (amd)
+        if (vendor_is("AuthenticAMD") || vendor_is("HygonGenuine"))
             return largest_cache(0x8000001du);
-        return max_leaf >= 4 ? largest_cache(4) : 0;
+        return __get_cpuid_max(0, nullptr) >= 4 ? largest_cache(4) : 0;
     }();
     return bytes;
 }
@@ -141,6 +151,11 @@ static simd_level detect()
 long last_level_cache_bytes()
 {
     return 0;
+}
+
+bool processor_is_intel()
+{
+    return false;
 }
 #endif
 

@@ -30,3 +30,5 @@ bool use_simd_level_named(const char *name);
 // The size of the largest cache this processor reports (x86's CPUID), or 0
 // where it does not tell.
 long last_level_cache_bytes();
+// Whether the processor is Intel's (x86's CPUID).
+bool processor_is_intel();
