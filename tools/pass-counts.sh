@@ -13,7 +13,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/lib.sh
 dir=${1:-build}
-install_packages "${program_packages[@]}" "$(need_sdl)" valgrind libbenchmark-dev
+# shellcheck disable=SC2046  # need_sdl names a package or none
+install_packages "${program_packages[@]}" $(need_sdl) valgrind libbenchmark-dev
 configure_and_build "$dir" -DCMAKE_BUILD_TYPE=Release -- --target laavasuihku_pass_counts laavasuihku_bench >/dev/null
 
 # name: the L1 data cache and the last level, as valgrind takes them (size,ways,line)
@@ -72,7 +73,8 @@ done
 repetitions=${REPETITIONS:-5}
 [ "$repetitions" -gt 0 ] || exit 0
 echo
-echo "Timed, $repetitions interleaved repetitions: the pass's median, and it divided by the sweep's:"
+echo "Timed, $repetitions interleaved repetitions: the pass's median, and at 999,000 it divided by the"
+echo "sweep's (a read and write of the whole pool):"
 "$dir/laavasuihku_bench" --benchmark_filter='BM_ParticlePass(ByBand)?_.*/(100000|999000)$|BM_PoolSweep' \
     --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
@@ -83,5 +85,8 @@ echo "Timed, $repetitions interleaved repetitions: the pass's median, and it div
         END {
             printf "sweep %.3f ms\n", sweep / 1000
             for (i = 1; i <= rows; ++i)
-                printf "%-28s %8.3f ms %6.2f x sweep\n", order[i], time[order[i]] / 1000, time[order[i]] / sweep
+                if (order[i] ~ /999000$/)
+                    printf "%-36s %8.3f ms %6.2f x sweep\n", order[i], time[order[i]] / 1000, time[order[i]] / sweep
+                else
+                    printf "%-36s %8.3f ms\n", order[i], time[order[i]] / 1000
         }'
