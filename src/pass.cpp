@@ -95,7 +95,7 @@ static void make_square_band(int band)
 {
     const int from = band * square_band_rows, to = from + square_band_rows;
     for (const band_mark *m = by_band.marks[band]; m < by_band.end[band]; ++m) {
-        const int x = int(m->cell & 2047) - (dot_size - 1), y = int(m->cell >> 11) - (dot_size - 1);
+        const int x = square_x(*m), y = square_y(*m);
         if (y >= from && y + dot_size <= to && on_area(x, y))
             mark_square(x, y, int(m->mark));
         else

@@ -46,6 +46,18 @@ inline bool on_screen(int x, int y)
            unsigned(y) + (dot_size - 1) < unsigned(screen_h + dot_size - 1);
 }
 
+// ---- Chosen at start for the processor ----------------------------------------
+
+// Whether the marks go by band (below), as chosen for this processor's caches.
+bool marks_by_band();
+// Marks by band, or straight into the map (the tests and the benchmark run both).
+void use_marks_by_band(bool by_band);
+
+// Whether the step asks for the pool's records a block ahead, as chosen for
+// this processor: not on Intel's, whose own prefetchers do better alone.
+bool prefetch_pool();
+void use_prefetch_pool(bool prefetch);
+
 // ---- The marks by band -----------------------------------------------------
 
 // Stored straight into the 3.2 MB corner map, the marks miss the caches
@@ -78,16 +90,6 @@ struct band_buffers {
     }
 };
 extern band_buffers by_band;
-
-// Whether the step asks for the pool's records a block ahead, as chosen for
-// this processor: not on Intel's, whose own prefetchers do better alone.
-bool prefetch_pool();
-void use_prefetch_pool(bool prefetch);
-
-// Whether the marks go by band, as chosen for this processor's caches.
-bool marks_by_band();
-// Marks by band, or straight into the map (the tests and the benchmark run both).
-void use_marks_by_band(bool by_band);
 
 // The map's cell and band of the corner at (x, y), margins included.
 inline uint32_t map_cell(int x, int y)  // in unsigned: a record's corner may be far off
@@ -136,10 +138,23 @@ constexpr int square_band_shift = 5, square_band_rows = 1 << square_band_shift;
 constexpr int square_bands = screen_h / square_band_rows;
 static_assert(square_bands <= bands && screen_h % square_band_rows == 0);
 
-// A square's corner, shifted clear of the margins, and its age.
+// A square's corner, shifted clear of the margins, and its age; and back.
+constexpr int square_x_bits = 11;
+static_assert(screen_w + dot_size - 1 < 1 << square_x_bits);
+
 inline band_mark square_entry(int x, int y, int age)
 {
-    return {uint32_t(y + dot_size - 1) << 11 | uint32_t(x + dot_size - 1), uint32_t(age)};
+    return {uint32_t(y + dot_size - 1) << square_x_bits | uint32_t(x + dot_size - 1), uint32_t(age)};
+}
+
+inline int square_x(band_mark m)
+{
+    return int(m.cell & ((1u << square_x_bits) - 1)) - (dot_size - 1);
+}
+
+inline int square_y(band_mark m)
+{
+    return int(m.cell >> square_x_bits) - (dot_size - 1);
 }
 
 // Writes the age of the square at (x, y), which is on the area, into the map.
@@ -229,14 +244,14 @@ inline void add_corners(block_work &w, int from, int to)
 struct pass_kernels {
     // From how many particles on the squares are marked rather than drawn one by one.
     int map_from;
-    // Whether the squares are marked in the square map rather than their corners in the corner map.
+    // Whether the squares are marked in the square map rather than the corner map.
     bool marks_squares;
     // Steps particles first .. first + count - 1 (at p), marking their corners the given way.
     void (*step_block)(particle *p, int first, int count, double pull_div, bool bounce, marking way, block_work &w);
     // The highest of the three marks at and left of each cell of a map row;
-    // the cells read are left clear.
+    // the cells read are left clear. Null where the squares are marked.
     void (*take_row)(uint32_t *across, uint32_t *row, int from, int to);
-    // One screen row from the last three rows taken.
+    // One screen row from the last three rows taken. Null where the squares are marked.
     void (*paint_row)(Uint32 *out, const uint32_t *a0, const uint32_t *a1, const uint32_t *a2, int from, int to);
 };
 

@@ -300,36 +300,19 @@ static void step_block_body(particle *p, int first, int count, double pull_div, 
     add_corners(w, grouped, count);
 }
 
-#endif
-
 // ---- Painting ----
-
-// The highest of the three marks at and left of each cell, one at a time.
-static void take_cells(uint32_t *across, const uint32_t *row, int x, int to)
-{
-    for (; x < to; ++x)
-        across[x] = std::max({row[x], row[x - 1], row[x - 2]});
-}
-
-static void paint_pixels(Uint32 *out, const uint32_t *a0, const uint32_t *a1, const uint32_t *a2, int x, int to)
-{
-    for (; x < to; ++x)
-        if (uint32_t v = std::max({a0[x], a1[x], a2[x]}))
-            out[x] = palette[v & 255];
-}
 
 static void take_row(uint32_t *across, uint32_t *row, int from, int to)
 {
-    int x = from;
-#if !ONE_LANE
     const DU du;
     const int lanes = int(hn::Lanes(du));
+    int x = from;
     for (; x + lanes <= to; x += lanes) {
         const auto here = hn::LoadU(du, row + x), left = hn::LoadU(du, row + x - 1), two = hn::LoadU(du, row + x - 2);
         hn::StoreU(hn::Max(here, hn::Max(left, two)), du, across + x);
     }
-#endif
-    take_cells(across, row, x, to);
+    for (; x < to; ++x)
+        across[x] = std::max({row[x], row[x - 1], row[x - 2]});
     std::fill(row + from - (dot_size - 1), row + to, 0u);
 }
 
@@ -337,11 +320,10 @@ static void take_row(uint32_t *across, uint32_t *row, int from, int to)
 // whose squares cover it; pixels with none keep theirs.
 static void paint_row(Uint32 *out, const uint32_t *a0, const uint32_t *a1, const uint32_t *a2, int from, int to)
 {
-    int x = from;
-#if !ONE_LANE
     const DU du;
     const DI di;
     const int lanes = int(hn::Lanes(du));
+    int x = from;
     for (; x + lanes <= to; x += lanes) {
         const auto v = hn::Max(hn::LoadU(du, a0 + x), hn::Max(hn::LoadU(du, a1 + x), hn::LoadU(du, a2 + x)));
         const auto covered = hn::Ne(v, hn::Zero(du));
@@ -352,9 +334,12 @@ static void paint_row(Uint32 *out, const uint32_t *a0, const uint32_t *a1, const
         // A masked store is slow on some processors; the pixel row is ours alone.
         hn::StoreU(hn::IfThenElse(covered, colours, hn::LoadU(du, out + x)), du, out + x);
     }
-#endif
-    paint_pixels(out, a0, a1, a2, x, to);
+    for (; x < to; ++x)
+        if (uint32_t v = std::max({a0[x], a1[x], a2[x]}))
+            out[x] = palette[v & 255];
 }
+
+#endif
 
 template <bool bounce>
 static void step_block_marking(particle *p, int first, int count, double pull_div, marking way, block_work &w)
@@ -390,7 +375,11 @@ static constexpr bool marks_squares = false;
 
 static pass_kernels kernels()
 {
+#if ONE_LANE
+    return {map_from, marks_squares, step_block, nullptr, nullptr};
+#else
     return {map_from, marks_squares, step_block, take_row, paint_row};
+#endif
 }
 
 }  // namespace HWY_NAMESPACE
