@@ -190,7 +190,7 @@ int main(int argc, char **argv)
                 argv[j] = argv[j + 1];
             --argc, --i;
         }
-    printf("prefetch %s, marks %s\n", prefetch_pool() ? "on" : "off", marks_by_band() ? "by band" : "straight");
+    printf("prefetch %s, marks %s\n", prefetch_pool() ? "on" : "off", !marks_decided() ? "tried both ways first" : marks_by_band() ? "by band" : "straight");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -3,6 +3,7 @@
 #include "pass.h"
 #include "launch.h"
 
+#include <chrono>
 #include <cstring>
 
 // ---- Drawing ---------------------------------------------------------------
@@ -46,26 +47,6 @@ static void paint_marks(SDL_Surface *screen, const area &marked, const pass_kern
     }
 }
 
-// Straight where a last-level cache holds the map many times over: there
-// its stores cost less than the buffers' (alternating runs on an AMD EPYC
-// with 32 MB of L3; see docs/performance.md).
-static bool &by_band_in_use()
-{
-    static bool in_use = last_level_cache_bytes() < 16 * 1024 * 1024;
-    return in_use;
-}
-
-bool marks_by_band()
-{
-    return by_band_in_use();
-}
-
-void use_marks_by_band(bool by_band)
-{
-    by_band_in_use() = by_band;
-}
-
-
 // Paints the squares marked in rows from .. to - 1 of the square map and
 // leaves them clear, eight pixels at a time: runs of uncovered pixels are
 // passed over quickly.
@@ -104,22 +85,6 @@ static void make_square_band(int band)
     by_band.end[band] = by_band.marks[band];
 }
 
-static bool &prefetch_in_use()
-{
-    static bool in_use = !processor_is_intel();
-    return in_use;
-}
-
-bool prefetch_pool()
-{
-    return prefetch_in_use();
-}
-
-void use_prefetch_pool(bool prefetch)
-{
-    prefetch_in_use() = prefetch;
-}
-
 // Before a block: room in every buffer for a mark from each of its
 // particles; a buffer without is made early, its marks in order all the same.
 static void make_room(bool squares)
@@ -149,6 +114,91 @@ static void draw_squares(SDL_Surface *screen, const block_work &w, int count)
             put_square(screen, w.x[j], w.y[j], palette[w.age[j]]);
 }
 
+// ---- Chosen for the processor ----------------------------------------------
+
+// Straight where a last-level cache holds the map many times over: there
+// its stores cost less than the buffers' (alternating runs on an AMD EPYC
+// with 32 MB of L3; see docs/performance.md). Where the processor does not
+// tell its caches (WebAssembly, ARM), the first passes that mark try each
+// way in turn, and the faster is kept: either way paints the same pixels.
+enum class choice { straight, by_band, undecided };
+
+static choice chosen_for_caches()
+{
+    const long bytes = last_level_cache_bytes();
+    if (bytes == 0)
+        return choice::undecided;
+    return bytes < 16 * 1024 * 1024 ? choice::by_band : choice::straight;
+}
+
+static choice &marks_choice()
+{
+    static choice in_use = chosen_for_caches();
+    return in_use;
+}
+
+// The passes of the trial, alternately straight and by band, and the time each way took.
+constexpr int trial_passes = 8;
+static struct {
+    int passes;
+    std::chrono::steady_clock::duration spent[2];
+} trial;
+
+bool marks_by_band()
+{
+    return marks_choice() == choice::by_band;
+}
+
+bool marks_decided()
+{
+    return marks_choice() != choice::undecided;
+}
+
+void use_marks_by_band(bool by_band)
+{
+    marks_choice() = by_band ? choice::by_band : choice::straight;
+}
+
+void try_marks_both_ways()
+{
+    marks_choice() = choice::undecided;
+    trial = {};
+}
+
+// The way of this pass's marks: the choice, or the trial's turn.
+static marking marking_way(bool use_map)
+{
+    if (!use_map)
+        return marking::none;
+    if (marks_choice() == choice::undecided)
+        return trial.passes % 2 ? marking::by_band : marking::straight;
+    return marks_by_band() ? marking::by_band : marking::straight;
+}
+
+// Counts a pass of the trial, and at its end keeps the faster way.
+static void count_trial(marking way, std::chrono::steady_clock::duration spent)
+{
+    trial.spent[way == marking::by_band] += spent;
+    if (++trial.passes == trial_passes)
+        use_marks_by_band(trial.spent[1] < trial.spent[0]);
+}
+
+static bool &prefetch_in_use()
+{
+    static bool in_use = !processor_is_intel();
+    return in_use;
+}
+
+bool prefetch_pool()
+{
+    return prefetch_in_use();
+}
+
+void use_prefetch_pool(bool prefetch)
+{
+    prefetch_in_use() = prefetch;
+}
+
 // ---- The pass --------------------------------------------------------------
 
 void particle_pass(SDL_Surface *screen, particle *particles, bool bounce)
@@ -158,7 +208,9 @@ void particle_pass(SDL_Surface *screen, particle *particles, bool bounce)
     const pass_kernels k = kernels_at(simd_level_in_use());
     const double pull_div = painovoima;
     const bool use_map = n >= k.map_from;
-    const marking way = !use_map ? marking::none : marks_by_band() ? marking::by_band : marking::straight;
+    const marking way = marking_way(use_map);
+    const bool trying = use_map && !marks_decided();
+    const auto start = std::chrono::steady_clock::now();
     static block_work w;
     w.prefetch = prefetch_pool();
     std::fill_n(w.lo_x, max_lanes, screen_w), std::fill_n(w.lo_y, max_lanes, screen_h);
@@ -183,6 +235,8 @@ void particle_pass(SDL_Surface *screen, particle *particles, bool bounce)
                              std::clamp(hi_x, 0, screen_w - 1), std::clamp(hi_y, 0, screen_h - 1)};
         paint_marks(screen, hi_x < lo_x ? area{0, 0, -1, -1} : marked, k);
     }
+    if (trying)
+        count_trial(way, std::chrono::steady_clock::now() - start);
     if (SDL_MUSTLOCK(screen))
         SDL_UnlockSurface(screen);
 }

@@ -48,10 +48,14 @@ inline bool on_screen(int x, int y)
 
 // ---- Chosen at start for the processor ----------------------------------------
 
-// Whether the marks go by band (below), as chosen for this processor's caches.
+// Whether the marks go by band (below), as chosen for this processor's
+// caches; where it does not tell them, by the faster way in the first passes.
 bool marks_by_band();
+bool marks_decided();
 // Marks by band, or straight into the map (the tests and the benchmark run both).
 void use_marks_by_band(bool by_band);
+// The next passes that mark try each way in turn, then keep the faster.
+void try_marks_both_ways();
 
 // Whether the step asks for the pool's records a block ahead, as chosen for
 // this processor: not on Intel's, whose own prefetchers do better alone.

@@ -78,7 +78,7 @@ static void expect_same_as_plain(const scene &s)
     std::vector<particle> plain_pool(pool_size);
     std::vector<uint64_t> plain = run_scene(s, true, plain_pool);
     const simd_level widest = use_simd_level(simd_level::avx512);
-    const bool chosen = marks_by_band();
+    const bool chosen = marks_by_band(), decided = marks_decided();
     for (simd_level level : {simd_level::baseline, simd_level::sse, simd_level::avx2, simd_level::avx512}) {
         if (use_simd_level(level) != level)
             continue;
@@ -93,7 +93,7 @@ static void expect_same_as_plain(const scene &s)
             EXPECT_EQ(memcmp(fast_pool.data(), plain_pool.data(), pool_size * sizeof(particle)), 0);
         }
     }
-    use_marks_by_band(chosen);
+    decided ? use_marks_by_band(chosen) : try_marks_both_ways();
     use_simd_level(widest);
 }
 
@@ -243,4 +243,33 @@ TEST(FastPass, EverySquareOffTheArea)
                                   pool[i] = f < 2 ? make_particle(float(1022 + i % 2), float(i % 700), 0, 0, 1 + i % 200, 5)
                                                   : make_particle(float(i % 1000), float(766 + i % 2), 0, 0, 1 + i % 200, 5);
                           }});
+}
+
+// Where the processor does not tell its caches, the first passes with the
+// map try both ways of marking, and then one is kept; the pixels are the
+// plain pass's throughout.
+TEST(FastPass, TrialOfTheWaysOfMarking)
+{
+    const bool chosen = marks_by_band(), decided = marks_decided();
+    try_marks_both_ways();
+    expect_same_as_plain({"trial", 12, [&](int f, bool &, particle *pool) {
+                              if (f == 0) {
+                                  for (int i = n; i < 30000; ++i)
+                                      alusta(pool[i]);
+                                  n = 30000;
+                              }
+                          }});
+    EXPECT_FALSE(marks_decided());  // each level's run above tried both ways, left undecided
+    SDL_Surface *screen = test_screen();
+    std::vector<particle> pool(pool_size);
+    saved_settings keep;
+    n = 30000;
+    for (int i = 0; i < n; ++i)
+        alusta(pool[i]);
+    for (int pass = 0; pass < 7; ++pass)
+        particle_pass(screen, pool.data(), false);
+    EXPECT_FALSE(marks_decided());
+    particle_pass(screen, pool.data(), false);
+    EXPECT_TRUE(marks_decided());
+    decided ? use_marks_by_band(chosen) : try_marks_both_ways();
 }
