@@ -89,12 +89,13 @@ static void make_square_band(int band)
 // particles; a buffer without is made early, its marks in order all the same.
 static void make_room(bool squares)
 {
-    for (int band = 0; band < bands; ++band)
+    for (int band = 0; band < (squares ? square_bands : bands); ++band)
         if (by_band.end[band] + block > by_band.marks[band] + band_room)
             squares ? make_square_band(band) : make_band(band);
     by_band.end[no_band] = by_band.marks[no_band];
 }
 
+// Paints the squares marked in the square map, straight or band by band.
 static void paint_marked_squares(SDL_Surface *screen, marking way)
 {
     if (way == marking::straight)
