@@ -138,8 +138,7 @@ static choice &marks_choice()
     return in_use;
 }
 
-// The passes of the trial, alternately straight and by band, and the time each way took.
-constexpr int trial_passes = 8;
+// The passes of the trial so far, and the time each way took.
 static struct {
     int passes;
     std::chrono::steady_clock::duration spent[2];

@@ -56,6 +56,7 @@ bool marks_decided();
 void use_marks_by_band(bool by_band);
 // The next passes that mark try each way in turn, then keep the faster.
 void try_marks_both_ways();
+constexpr int trial_passes = 8;  // alternately straight and by band
 
 // Whether the step asks for the pool's records a block ahead, as chosen for
 // this processor: not on Intel's, whose own prefetchers do better alone.

@@ -246,30 +246,28 @@ TEST(FastPass, EverySquareOffTheArea)
 }
 
 // Where the processor does not tell its caches, the first passes with the
-// map try both ways of marking, and then one is kept; the pixels are the
-// plain pass's throughout.
+// map try both ways of marking in turn, and then one is kept; the pixels
+// and the pool are the plain pass's throughout.
 TEST(FastPass, TrialOfTheWaysOfMarking)
 {
     const bool chosen = marks_by_band(), decided = marks_decided();
-    try_marks_both_ways();
-    expect_same_as_plain({"trial", 12, [&](int f, bool &, particle *pool) {
-                              if (f == 0) {
-                                  for (int i = n; i < 30000; ++i)
-                                      alusta(pool[i]);
-                                  n = 30000;
-                              }
-                          }});
-    EXPECT_FALSE(marks_decided());  // each level's run above tried both ways, left undecided
-    SDL_Surface *screen = test_screen();
-    std::vector<particle> pool(pool_size);
-    saved_settings keep;
-    n = 30000;
-    for (int i = 0; i < n; ++i)
-        alusta(pool[i]);
-    for (int pass = 0; pass < 7; ++pass)
-        particle_pass(screen, pool.data(), false);
-    EXPECT_FALSE(marks_decided());
-    particle_pass(screen, pool.data(), false);
-    EXPECT_TRUE(marks_decided());
+    const auto with_map = [](int frames) {
+        return scene{"trial", frames, [](int f, bool &, particle *pool) {
+                         if (f == 0) {
+                             for (int i = n; i < 30000; ++i)
+                                 alusta(pool[i]);
+                             n = 30000;
+                         }
+                     }};
+    };
+    for (int frames : {trial_passes - 1, trial_passes + 4}) {
+        std::vector<particle> plain_pool(pool_size), fast_pool(pool_size);
+        const std::vector<uint64_t> plain = run_scene(with_map(frames), true, plain_pool);
+        try_marks_both_ways();
+        const std::vector<uint64_t> fast = run_scene(with_map(frames), false, fast_pool);
+        EXPECT_EQ(fast, plain) << frames << " frames";
+        EXPECT_EQ(memcmp(fast_pool.data(), plain_pool.data(), pool_size * sizeof(particle)), 0);
+        EXPECT_EQ(marks_decided(), frames >= trial_passes) << frames << " frames";
+    }
     decided ? use_marks_by_band(chosen) : try_marks_both_ways();
 }
