@@ -139,10 +139,9 @@ static void at_level(simd_level level, void (*bench)(benchmark::State &), benchm
 template <bool by_band>
 static void BM_ParticlePassMarking(benchmark::State &state)
 {
-    const bool chosen = marks_by_band();
+    const kept_marking keep;
     use_marks_by_band(by_band);
     BM_ParticlePass(state);
-    use_marks_by_band(chosen);
 }
 
 // The pass and the frame once for each level this processor has, named after it.
@@ -190,7 +189,7 @@ int main(int argc, char **argv)
                 argv[j] = argv[j + 1];
             --argc, --i;
         }
-    printf("prefetch %s, marks %s\n", prefetch_pool() ? "on" : "off", !marks_decided() ? "tried both ways first" : marks_by_band() ? "by band" : "straight");
+    printf("prefetch %s, marks %s\n", prefetch_pool() ? "on" : "off", marks_way_name());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -22,7 +22,7 @@ int main(int argc, char *argv[])
         use_marks_by_band(strcmp(argv[3], "band") == 0);
     SDL_Surface *screen = memory_surface(screen_w, screen_h);
     std::vector<particle> pool(pool_size);
-    printf("level %s, marks %s\n", simd_level_name(simd_level_in_use()), !marks_decided() ? "tried both ways first" : marks_by_band() ? "by band" : "straight");
+    printf("level %s, marks %s\n", simd_level_name(simd_level_in_use()), marks_way_name());
     for (int count : {1000, 20000, 100000, 999000}) {
         if (only && count != only)
             continue;

@@ -59,7 +59,7 @@ int main(int argc, char **argv)
             CALLGRIND_TOGGLE_COLLECT;
     }
     CALLGRIND_STOP_INSTRUMENTATION;
-    printf("%s %d %d %s\n", simd_level_name(simd_level_in_use()), count, counted, marks_by_band() ? "band" : "straight");
+    printf("%s %d %d, marks %s\n", simd_level_name(simd_level_in_use()), count, counted, marks_way_name());
     SDL_Quit();
     return 0;
 }

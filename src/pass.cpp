@@ -21,7 +21,7 @@ static void put_square(SDL_Surface *screen, int x, int y, Uint32 colour)
 }
 
 struct area {
-    int x0, y0, x1, y1;  // the screen's pixels whose squares' corners may be marked; none if x1 < x0
+    int x0, y0, x1, y1;  // the screen's pixels whose squares' corners may be marked
 };
 
 // Paints the marked squares and leaves the map clear for the next pass. Each
@@ -32,8 +32,6 @@ struct area {
 // just before its first row is taken.
 static void paint_marks(SDL_Surface *screen, const area &marked, const pass_kernels &k)
 {
-    if (marked.x1 < marked.x0)
-        return;
     static uint32_t across[3][screen_w];
     const int to_x = std::min(marked.x1 + dot_size, screen_w), to_y = std::min(marked.y1 + dot_size, screen_h);
     for (int y = marked.y0 - 2; y < to_y; ++y) {
@@ -165,6 +163,11 @@ void try_marks_both_ways()
     trial = {};
 }
 
+const char *marks_way_name()
+{
+    return !marks_decided() ? "tried both ways first" : marks_by_band() ? "by band" : "straight";
+}
+
 // The way of this pass's marks: the choice, or the trial's turn.
 static marking marking_way(bool use_map)
 {
@@ -210,7 +213,7 @@ void particle_pass(SDL_Surface *screen, particle *particles, bool bounce)
     const bool use_map = n >= k.map_from;
     const marking way = marking_way(use_map);
     const bool trying = use_map && !marks_decided();
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = trying ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
     static block_work w;
     w.prefetch = prefetch_pool();
     std::fill_n(w.lo_x, max_lanes, screen_w), std::fill_n(w.lo_y, max_lanes, screen_h);
@@ -231,9 +234,11 @@ void particle_pass(SDL_Surface *screen, particle *particles, bool bounce)
         // Corners off the screen, in the margins, are painted from its edge pixels.
         const int lo_x = *std::min_element(w.lo_x, w.lo_x + max_lanes), hi_x = *std::max_element(w.hi_x, w.hi_x + max_lanes);
         const int lo_y = *std::min_element(w.lo_y, w.lo_y + max_lanes), hi_y = *std::max_element(w.hi_y, w.hi_y + max_lanes);
-        const area marked = {std::clamp(lo_x, 0, screen_w - 1), std::clamp(lo_y, 0, screen_h - 1),
-                             std::clamp(hi_x, 0, screen_w - 1), std::clamp(hi_y, 0, screen_h - 1)};
-        paint_marks(screen, hi_x < lo_x ? area{0, 0, -1, -1} : marked, k);
+        if (lo_x <= hi_x)
+            paint_marks(screen,
+                        {std::clamp(lo_x, 0, screen_w - 1), std::clamp(lo_y, 0, screen_h - 1),
+                         std::clamp(hi_x, 0, screen_w - 1), std::clamp(hi_y, 0, screen_h - 1)},
+                        k);
     }
     if (trying)
         count_trial(way, std::chrono::steady_clock::now() - start);

@@ -78,7 +78,7 @@ static void expect_same_as_plain(const scene &s)
     std::vector<particle> plain_pool(pool_size);
     std::vector<uint64_t> plain = run_scene(s, true, plain_pool);
     const simd_level widest = use_simd_level(simd_level::avx512);
-    const bool chosen = marks_by_band(), decided = marks_decided();
+    const kept_marking keep;
     for (simd_level level : {simd_level::baseline, simd_level::sse, simd_level::avx2, simd_level::avx512}) {
         if (use_simd_level(level) != level)
             continue;
@@ -93,7 +93,6 @@ static void expect_same_as_plain(const scene &s)
             EXPECT_EQ(memcmp(fast_pool.data(), plain_pool.data(), pool_size * sizeof(particle)), 0);
         }
     }
-    decided ? use_marks_by_band(chosen) : try_marks_both_ways();
     use_simd_level(widest);
 }
 
@@ -250,7 +249,7 @@ TEST(FastPass, EverySquareOffTheArea)
 // and the pool are the plain pass's throughout.
 TEST(FastPass, TrialOfTheWaysOfMarking)
 {
-    const bool chosen = marks_by_band(), decided = marks_decided();
+    const kept_marking keep;
     const auto with_map = [](int frames) {
         return scene{"trial", frames, [](int f, bool &, particle *pool) {
                          if (f == 0) {
@@ -269,5 +268,4 @@ TEST(FastPass, TrialOfTheWaysOfMarking)
         EXPECT_EQ(memcmp(fast_pool.data(), plain_pool.data(), pool_size * sizeof(particle)), 0);
         EXPECT_EQ(marks_decided(), frames >= trial_passes) << frames << " frames";
     }
-    decided ? use_marks_by_band(chosen) : try_marks_both_ways();
 }

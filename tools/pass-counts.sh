@@ -75,7 +75,7 @@ repetitions=${REPETITIONS:-5}
 echo
 echo "Timed, $repetitions interleaved repetitions: the pass's median, and at 999,000 it divided by the"
 echo "sweep's (a read and write of the whole pool):"
-"$dir/laavasuihku_bench" --benchmark_filter='BM_ParticlePass(ByBand)?_.*/(100000|999000)$|BM_PoolSweep' \
+"$dir/laavasuihku_bench" --benchmark_filter='BM_ParticlePass(ByBand|Straight)?_.*/(100000|999000)$|BM_PoolSweep' \
     --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
     awk -F, '/_median"/ {
