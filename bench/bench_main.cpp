@@ -1,11 +1,11 @@
 // How fast the particle pass and the whole frame run, beside the plain pass
 // and a bare sweep over a pool-sized array, on the dummy video driver.
-#include "effect.h"
-#include "pass.h"
-#include "plain_pass.h"
-#include "simd.h"
-#include "picture.h"
-#include "shell.h"
+#include "effect/effect.h"
+#include "fast/pass.h"
+#include "effect/plain.h"
+#include "fast/simd.h"
+#include "desktop/picture.h"
+#include "program/frame.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,11 +1,11 @@
 // The particle pass's time in the page's build, under node: a plain loop
 // over the frames, as Google Benchmark does not build for WebAssembly here.
 // Usage: node laavasuihku_web_bench.js [FRAMES [PARTICLES [band|straight]]]
-#include "effect.h"
-#include "memory_surface.h"
-#include "pass.h"
-#include "platform.h"
-#include "simd.h"
+#include "effect/effect.h"
+#include "web/memory_surface.h"
+#include "fast/pass.h"
+#include "program/platform.h"
+#include "fast/simd.h"
 
 #include <emscripten.h>
 

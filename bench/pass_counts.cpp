@@ -3,9 +3,9 @@
 // instrumented but not collected (the simulated caches warm up), then the
 // passes counted. Run by tools/pass-counts.sh, which names the caches.
 // Usage: laavasuihku_pass_counts LEVEL PARTICLES [COUNTED-PASSES [band|straight]]
-#include "effect.h"
-#include "pass.h"
-#include "simd.h"
+#include "effect/effect.h"
+#include "fast/pass.h"
+#include "fast/simd.h"
 
 #include <valgrind/callgrind.h>
 

@@ -2,7 +2,7 @@
 // every test starts from and leaves as it found them.
 #pragma once
 
-#include "effect.h"
+#include "effect/effect.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #ifdef __EMSCRIPTEN__
-#include "memory_surface.h"
+#include "web/memory_surface.h"
 
 // The page's 1024 x 768 frame in memory, as the page draws it (Emscripten's
 // SDL has no screen under node).

@@ -1,5 +1,5 @@
 // The controls, fed key and mouse states as SDL would report them.
-#include "shell.h"
+#include "program/frame.h"
 #include "support.h"
 
 #include <climits>

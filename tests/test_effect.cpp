@@ -1,5 +1,5 @@
 // The palette, the random draw and the launch of one particle.
-#include "plain_pass.h"
+#include "effect/plain.h"
 #include "support.h"
 
 #include <climits>

@@ -1,9 +1,9 @@
 // The real pass against the plain one: from the same pool and seed, every
 // frame's pixels and every particle's bytes must come out identical.
-#include "pass.h"
-#include "plain_pass.h"
-#include "simd.h"
-#include "shell.h"
+#include "fast/pass.h"
+#include "effect/plain.h"
+#include "fast/simd.h"
+#include "program/frame.h"
 #include "support.h"
 
 #include <algorithm>

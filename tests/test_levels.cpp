@@ -3,7 +3,7 @@
 // extension really runs (in a child, so that a SIGILL ends only the child).
 // The kernel's flag list is not asked: virtual machines leave out flags the
 // processor has (LZCNT's abm on some AMD EPYC guests).
-#include "simd.h"
+#include "fast/simd.h"
 
 #include <gtest/gtest.h>
 

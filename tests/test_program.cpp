@@ -1,6 +1,6 @@
 // The real program, run as a user would, on the dummy video driver.
 #include "process.h"
-#include "simd.h"
+#include "fast/simd.h"
 #include "support.h"
 
 #include <set>

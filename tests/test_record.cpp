@@ -2,8 +2,8 @@
 // amd64: after each frame, a digest of the pool and one of the screen. Any
 // architecture, compiler or vector level whose particles or pixels part from
 // it by one bit fails, and says at which frame.
-#include "shell.h"
-#include "simd.h"
+#include "program/frame.h"
+#include "fast/simd.h"
 #include "support.h"
 
 #include <cinttypes>
@@ -54,7 +54,7 @@ static void free_recorded_picture(SDL_Surface *picture)
     free_memory_surface(picture);
 }
 #else
-#include "picture.h"
+#include "desktop/picture.h"
 
 // The picture, through a BMP file's bytes and the loader.
 static SDL_Surface *recorded_picture()

@@ -1,8 +1,8 @@
 // The frame loop's steps around the particles: the picture and the redraw.
-#include "display.h"
-#include "pace.h"
-#include "picture.h"
-#include "shell.h"
+#include "desktop/display.h"
+#include "program/pace.h"
+#include "desktop/picture.h"
+#include "program/frame.h"
 #include "support.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 // A long run of the frame loop's work driven by random keys and mouse, with
 // the invariants checked after every pass.
-#include "picture.h"
-#include "shell.h"
+#include "desktop/picture.h"
+#include "program/frame.h"
 #include "support.h"
 
 #include <climits>

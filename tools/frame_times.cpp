@@ -7,7 +7,7 @@
 //   frame_times --bare RATE SECONDS   runs a bare loop sleeping to the same
 //                                     deadlines, its times on standard output
 #include "frame_times.h"
-#include "pace.h"
+#include "program/pace.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -4,7 +4,7 @@
 // sets. Shared by the frame_times tool and the end-to-end tests.
 #pragma once
 
-#include "pace.h"
+#include "program/pace.h"
 
 #include <algorithm>
 #include <cerrno>

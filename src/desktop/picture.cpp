@@ -1,7 +1,7 @@
 // The desktop's picture loader: SDL's, after a look at the header.
-#include "picture.h"
+#include "desktop/picture.h"
 
-#include "bmp_check.h"
+#include "program/bmp_check.h"
 
 SDL_Surface *load_picture(SDL_RWops *rw)
 {

@@ -1,8 +1,8 @@
 // The desktop's side of the seam: SDL 1.2's own keys, fill and blit, and
 // frames flipped on their deadlines.
-#include "platform.h"
-#include "effect.h"
-#include "pacing.h"
+#include "program/platform.h"
+#include "effect/effect.h"
+#include "desktop/frame_pace.h"
 
 const Uint8 *held_keys()
 {

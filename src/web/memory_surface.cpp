@@ -1,4 +1,4 @@
-#include "memory_surface.h"
+#include "web/memory_surface.h"
 
 #include <cstdlib>
 

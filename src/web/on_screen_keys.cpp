@@ -1,6 +1,6 @@
 // The page's own controls, as keys beside the keyboard's.
-#include "on_screen_keys.h"
-#include "shell.h"
+#include "web/on_screen_keys.h"
+#include "program/frame.h"
 
 static Uint8 held[key_states];    // while a control is held
 static Uint8 tapped[key_states];  // pressed since the last frame

@@ -1,13 +1,13 @@
 // Laavasuihku in a web page: the same fountain, its start-up here and its
 // frame loop a function the browser calls once for each refresh.
-#include "effect.h"
-#include "frame_costs.h"
-#include "memory_surface.h"
-#include "on_screen_keys.h"
-#include "page_picture.h"
-#include "refresh_pace.h"
-#include "shell.h"
-#include "simd.h"
+#include "effect/effect.h"
+#include "web/frame_costs.h"
+#include "web/memory_surface.h"
+#include "web/on_screen_keys.h"
+#include "web/page_picture.h"
+#include "web/refresh_pace.h"
+#include "program/frame.h"
+#include "fast/simd.h"
 
 #include <emscripten.h>
 

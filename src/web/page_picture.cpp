@@ -1,6 +1,6 @@
-#include "page_picture.h"
-#include "bmp_check.h"
-#include "memory_surface.h"
+#include "web/page_picture.h"
+#include "program/bmp_check.h"
+#include "web/memory_surface.h"
 
 #include <emscripten.h>
 

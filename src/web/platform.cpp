@@ -1,9 +1,9 @@
 // The page's side of the seam: Emscripten's SDL and the page's own controls
 // for the keys, and the frames drawn in the page's own memory and put on the
 // canvas through WebGL where the page has it, as RGBA bytes on a 2D canvas where not.
-#include "platform.h"
-#include "frame_costs.h"
-#include "on_screen_keys.h"
+#include "program/platform.h"
+#include "web/frame_costs.h"
+#include "web/on_screen_keys.h"
 
 #include <emscripten.h>
 

@@ -1,5 +1,5 @@
-#include "refresh_pace.h"
-#include "pace.h"
+#include "web/refresh_pace.h"
+#include "program/pace.h"
 
 #include <algorithm>
 

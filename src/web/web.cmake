@@ -20,7 +20,7 @@ endif()
 
 add_library(laavasuihku_web_core STATIC ${LAAVA_SHARED_SOURCES} src/web/platform.cpp src/web/memory_surface.cpp
             src/web/refresh_pace.cpp src/web/page_picture.cpp src/web/on_screen_keys.cpp)
-target_include_directories(laavasuihku_web_core PUBLIC src src/web ${emscripten_sdl_include})
+target_include_directories(laavasuihku_web_core PUBLIC src ${emscripten_sdl_include})
 target_include_directories(laavasuihku_web_core SYSTEM PRIVATE ${CMAKE_BINARY_DIR}/hwy-include)
 
 set(site ${CMAKE_BINARY_DIR}/site)
@@ -36,7 +36,8 @@ if(LAAVA_TAUSTA)
   set_property(TARGET laavasuihku APPEND PROPERTY LINK_DEPENDS ${LAAVA_TAUSTA})
 endif()
 # The page around the module: its markup, style and scripts, as they are.
-file(GLOB page_files CONFIGURE_DEPENDS src/web/page/*)
+file(GLOB page_files CONFIGURE_DEPENDS src/web/site/*)
+list(FILTER page_files EXCLUDE REGEX "\\.in$")
 foreach(file ${page_files})
   get_filename_component(name ${file} NAME)
   configure_file(${file} ${site}/${name} COPYONLY)
@@ -57,7 +58,7 @@ add_custom_target(icons ALL DEPENDS ${icons})
 
 # The service worker, made from the finished site's files (seal_site.cmake).
 add_custom_target(service_worker ALL
-                  COMMAND ${CMAKE_COMMAND} -DSITE=${site} -DTEMPLATE=${CMAKE_SOURCE_DIR}/src/web/service-worker.js.in
+                  COMMAND ${CMAKE_COMMAND} -DSITE=${site} -DTEMPLATE=${CMAKE_SOURCE_DIR}/src/web/site/service-worker.js.in
                           -P ${CMAKE_SOURCE_DIR}/src/web/seal_site.cmake
                   COMMENT "Sealing the site: its service worker")
 add_dependencies(service_worker laavasuihku icons)

@@ -1,9 +1,9 @@
 // The real program in a real X window, seen and steered as a person would:
 // keys through XTest, the mouse through xdotool, the screen read back pixel
 // by pixel.
-#include "effect.h"
+#include "effect/effect.h"
 #include "frame_times.h"
-#include "pace.h"
+#include "program/pace.h"
 #include "../process.h"
 
 #include <gtest/gtest.h>

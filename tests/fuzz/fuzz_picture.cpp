@@ -1,8 +1,8 @@
 // Any bytes as the picture: loaded as the program loads "./tausta.bmp", put
 // into the band as the frame loop does, and one frame run over it.
-#include "effect.h"
-#include "picture.h"
-#include "shell.h"
+#include "effect/effect.h"
+#include "desktop/picture.h"
+#include "program/frame.h"
 
 #include <cstdlib>
 #include <vector>

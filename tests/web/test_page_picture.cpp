@@ -1,7 +1,7 @@
 // The page's picture: a file that is missing, or whose header asks for more
 // than the file holds, is no picture, as on the desktop, before the browser
 // is asked to decode it.
-#include "page_picture.h"
+#include "web/page_picture.h"
 
 #include <gtest/gtest.h>
 

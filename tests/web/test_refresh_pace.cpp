@@ -1,5 +1,5 @@
 // The page's pace: which refreshes show a new step, for screens of each rate.
-#include "refresh_pace.h"
+#include "web/refresh_pace.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #define LAAVA_LANES_INL_H_
 #endif
 
-#include "effect.h"
+#include "effect/effect.h"
 
 #include <hwy/highway.h>
 

@@ -3,7 +3,7 @@
 // match to the bit, and the baseline its speed is measured against.
 #pragma once
 
-#include "effect.h"
+#include "effect/effect.h"
 
 #include <cmath>
 #include <cstdlib>

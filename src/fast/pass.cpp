@@ -1,7 +1,7 @@
 // The particle pass: blocks of particles stepped on vectors, squares marked
 // in the corner map and painted once, relaunches listed and made in groups.
-#include "pass.h"
-#include "launch.h"
+#include "fast/pass.h"
+#include "fast/launch.h"
 
 #include <chrono>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The pace's rule, the same on the desktop and on the page: how many
 // refreshes a step is held, and when each frame is due.
-#include "pace.h"
+#include "program/pace.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "effect.h"
+#include "effect/effect.h"
 
 #include <array>
 

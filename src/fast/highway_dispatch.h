@@ -4,7 +4,7 @@
 // gets the static target's.
 #pragma once
 
-#include "simd.h"
+#include "fast/simd.h"
 
 #if HWY_ARCH_X86 && (HWY_TARGETS & HWY_AVX3)
 #define LAAVA_AVX512(function) laava::N_AVX3::function()

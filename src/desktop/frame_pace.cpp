@@ -1,7 +1,7 @@
 // The desktop's pacing: the refresh rate from XRandR, and each frame held
 // until its deadline, then flipped.
-#include "pacing.h"
-#include "pace.h"
+#include "desktop/frame_pace.h"
+#include "program/pace.h"
 
 #include <cerrno>
 #include <cstdlib>

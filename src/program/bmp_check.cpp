@@ -1,8 +1,8 @@
 // A look at a BMP file's header before any loader reads it, on the desktop
 // and on the page alike.
-#include "bmp_check.h"
+#include "program/bmp_check.h"
 
-#include "bytes.h"
+#include "program/bytes.h"
 
 #include <cstdlib>
 

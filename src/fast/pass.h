@@ -3,8 +3,8 @@
 // map and the relaunch list.
 #pragma once
 
-#include "effect.h"
-#include "simd.h"
+#include "effect/effect.h"
+#include "fast/simd.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,9 +2,9 @@
 // Highway's own detection lives in libhwy.so, whose start-up code runs
 // rdtscp unasked and so kills the program, before main, on a processor
 // without it; the kernels are header code and need nothing else of it.
-#include "simd.h"
+#include "fast/simd.h"
 
-#include "highway_targets.h"
+#include "fast/highway_targets.h"
 #include <hwy/base.h>
 #include <hwy/detect_targets.h>
 #include <hwy/targets.h>  // TargetName, inline in the header

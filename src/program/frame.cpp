@@ -1,7 +1,7 @@
 // The frame loop's steps, the same on the desktop and on the page; what
 // differs between them is behind platform.h.
-#include "shell.h"
-#include "platform.h"
+#include "program/frame.h"
+#include "program/platform.h"
 
 #include <climits>
 

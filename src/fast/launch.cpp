@@ -1,6 +1,6 @@
 // The generator behind rnd, alusta, and the relaunch of the particles the
 // pass lists. The draws are made a buffer at a time, on the level in use.
-#include "launch.h"
+#include "fast/launch.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,8 +4,8 @@
 // (launch_kernels.cpp) are handed what they work on.
 #pragma once
 
-#include "effect.h"
-#include "simd.h"
+#include "effect/effect.h"
+#include "fast/simd.h"
 
 #include <cmath>
 #include <cstdint>

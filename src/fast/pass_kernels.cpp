@@ -3,15 +3,15 @@
 // it targets: as many particles at a time as the target has float lanes (4 on
 // SSE4 and NEON, 8 on AVX2, 16 on AVX-512).
 
-#include "highway_targets.h"
+#include "fast/highway_targets.h"
 #undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "pass_kernels.cpp"
+#define HWY_TARGET_INCLUDE "fast/pass_kernels.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
-#include "bytes.h"
-#include "lanes-inl.h"
-#include "pass.h"
+#include "program/bytes.h"
+#include "fast/lanes-inl.h"
+#include "fast/pass.h"
 
 #include <array>
 
@@ -387,7 +387,7 @@ static pass_kernels kernels()
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
-#include "highway_dispatch.h"
+#include "fast/highway_dispatch.h"
 
 // The maps the pass paints from, and the marks on their way to them.
 uint32_t corner_map[map_w * map_h + 1];

@@ -1,11 +1,11 @@
 // Laavasuihku: a fountain of glowing particles over a picture. The desktop
 // program's start-up and frame loop.
-#include "display.h"
-#include "effect.h"
-#include "pacing.h"
-#include "picture.h"
-#include "shell.h"
-#include "simd.h"
+#include "desktop/display.h"
+#include "effect/effect.h"
+#include "desktop/frame_pace.h"
+#include "desktop/picture.h"
+#include "program/frame.h"
+#include "fast/simd.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // controls and redraw.
 #pragma once
 
-#include "effect.h"
+#include "effect/effect.h"
 
 // How long a key state array is: SDL 1.2's SDLK_LAST. (Emscripten's SDL
 // numbers the keys that type no character past 2^30; the controls read none

@@ -3,14 +3,14 @@
 // Highway's portable vectors and built by it for each instruction set it
 // targets. They work on what they are handed: the generator's state, the
 // draws, the trig tables; the settings they read are the effect's.
-#include "highway_targets.h"
+#include "fast/highway_targets.h"
 #undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "launch_kernels.cpp"
+#define HWY_TARGET_INCLUDE "fast/launch_kernels.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
-#include "lanes-inl.h"
-#include "launch.h"
+#include "fast/lanes-inl.h"
+#include "fast/launch.h"
 
 #include <algorithm>
 #include <cstring>
@@ -221,7 +221,7 @@ static launch_kernels kernels()
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
-#include "highway_dispatch.h"
+#include "fast/highway_dispatch.h"
 
 launch_kernels launch_kernels_at(simd_level level)
 {
