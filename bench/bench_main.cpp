@@ -5,7 +5,9 @@
 #include "effect/plain.h"
 #include "fast/simd.h"
 #include "desktop/picture.h"
-#include "program/frame.h"
+#include "program/controls.h"
+#include "program/platform.h"
+#include "program/program.h"
 
 #include <benchmark/benchmark.h>
 
@@ -69,19 +71,22 @@ static void BM_FrameOf(benchmark::State &state)
     fill_pool(int(state.range(0)));
     bool quit = false, bounce = false;
     Uint8 no_keys[SDLK_LAST] = {};
-    for (int i = 0; i < 100; ++i)
-        redraw(screen, background, pool.data(), bounce);
+    for (int i = 0; i < 100; ++i) {
+        draw_frame(screen, background, pool.data(), bounce);
+        show_frame(screen);
+    }
     for (auto _ : state) {
-        take_event();
+        take_events();
         apply_controls(no_keys, 0, 0, 0, quit, bounce, pool.data());
         if (plain) {
-            SDL_Rect band_rect = {0, 513, screen_w, 255};
+            SDL_Rect band_rect = {0, sky_h, screen_w, band_h};
             clear_sky();
             SDL_BlitSurface(picture, nullptr, screen, &band_rect);
             plain_pass(screen, pool.data(), bounce, rand_draw);
             SDL_Flip(screen);
         } else {
-            redraw(screen, background, pool.data(), bounce);
+            draw_frame(screen, background, pool.data(), bounce);
+            show_frame(screen);
         }
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -1,5 +1,5 @@
 // The controls, fed key and mouse states as SDL would report them.
-#include "program/frame.h"
+#include "program/controls.h"
 #include "support.h"
 
 #include <climits>

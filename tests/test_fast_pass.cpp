@@ -3,7 +3,7 @@
 #include "fast/pass.h"
 #include "effect/plain.h"
 #include "fast/simd.h"
-#include "program/frame.h"
+#include "program/controls.h"
 #include "support.h"
 
 #include <algorithm>

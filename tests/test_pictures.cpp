@@ -1,7 +1,7 @@
 // Whatever lies in "./tausta.bmp", the program starts, runs and ends cleanly.
 #include "process.h"
 #include "desktop/picture.h"
-#include "program/frame.h"
+#include "program/program.h"
 #include "support.h"
 
 #include <cstring>

@@ -2,7 +2,8 @@
 // amd64: after each frame, a digest of the pool and one of the screen. Any
 // architecture, compiler or vector level whose particles or pixels part from
 // it by one bit fails, and says at which frame.
-#include "program/frame.h"
+#include "program/controls.h"
+#include "program/program.h"
 #include "fast/simd.h"
 #include "support.h"
 

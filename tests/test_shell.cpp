@@ -1,8 +1,9 @@
-// The frame loop's steps around the particles: the picture and the redraw.
+// The frame step around the particles: the picture, the drawing and showing.
 #include "desktop/display.h"
 #include "program/pace.h"
 #include "desktop/picture.h"
-#include "program/frame.h"
+#include "program/platform.h"
+#include "program/program.h"
 #include "support.h"
 
 #include <cmath>
@@ -84,7 +85,8 @@ TEST(Redraw, ClearsTheSkyAndLaysThePictureInTheBand)
     for (int i = 0; i < n; ++i)
         pool[i] = make_particle(float(i % 1000), 100, 0, 0, 0, 5);  // fresh: nothing drawn
     SDL_FillRect(screen, nullptr, 0x00123456);
-    redraw(screen, picture, pool.data(), false);
+    draw_frame(screen, picture, pool.data(), false);
+    show_frame(screen);
     for (int y = 0; y < 768; ++y)
         for (int x = 0; x < 1024; x += 7)
             ASSERT_EQ(pixel_at(screen, x, y), y < 513 ? 0u : band[size_t(y - 513) * 1024 + x]) << x << "," << y;
@@ -101,8 +103,8 @@ TEST(Events, OnlyCloseRequestsAreQueued)
     SDL_Event quit_event = {};
     quit_event.type = SDL_QUIT;
     SDL_PushEvent(&quit_event);
-    EXPECT_TRUE(take_event());
-    EXPECT_FALSE(take_event());
+    EXPECT_TRUE(take_events());
+    EXPECT_FALSE(take_events());
 }
 
 // ---- The pace ---------------------------------------------------------------

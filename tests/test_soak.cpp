@@ -1,7 +1,8 @@
 // A long run of the frame loop's work driven by random keys and mouse, with
 // the invariants checked after every pass.
 #include "desktop/picture.h"
-#include "program/frame.h"
+#include "program/controls.h"
+#include "program/program.h"
 #include "support.h"
 
 #include <climits>

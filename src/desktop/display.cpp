@@ -1,6 +1,7 @@
 // The desktop's display: SDL's fallbacks where there is no window to show,
 // the renderer under SDL 1.2 on SDL 2, and the event queue.
 #include "desktop/display.h"
+#include "program/platform.h"
 #include "desktop/frame_pace.h"
 
 #include <cstdio>

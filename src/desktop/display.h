@@ -12,11 +12,10 @@ void quiet_text_fallback();
 // refresh (SDL12COMPAT_SYNC_TO_VBLANK).
 void show_frames_cheaply();
 
-// Why SDL, though started, has nowhere to show the window: with no display,
-// SDL 2 falls back to a video driver that shows nothing, classic SDL to
-// pictures in text. Null when there is a display, or when that driver was
-// asked for (the tests' dummy).
-const char *no_display_reason();
+// no_display_reason (platform.h): with no display, SDL 2 falls back to a
+// video driver that shows nothing, classic SDL to pictures in text; null
+// when there is a display, or when that driver was asked for (the tests'
+// dummy).
 
 // Keeps SDL's small event queue for close requests alone. Key and mouse state
 // are still tracked for ignored events, so the controls read them as before,

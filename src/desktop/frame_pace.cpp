@@ -2,6 +2,7 @@
 // until its deadline, then flipped.
 #include "desktop/frame_pace.h"
 #include "program/pace.h"
+#include "program/platform.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -128,7 +129,7 @@ static void follow_rate(double now)
     change_rate(frames, window_refresh_rate(), flip_waits);
 }
 
-void show_on_time(SDL_Surface *screen)
+void show_frame(SDL_Surface *screen)
 {
     if (!pacing) {
         SDL_Flip(screen);

@@ -16,6 +16,6 @@ bool flip_waits_for_refresh();
 // rate); on SDL's dummy driver, with no screen, the frames go unpaced.
 void start_pacing();
 
-// Holds the frame just drawn until its deadline, then shows it. At most once
-// a second, looks whether the window's monitor or its mode has changed rate.
-void show_on_time(SDL_Surface *screen);
+// show_frame (platform.h) holds the frame just drawn until its deadline, then
+// shows it. At most once a second, it looks whether the window's monitor or
+// its mode has changed rate.

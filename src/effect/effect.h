@@ -22,6 +22,8 @@ constexpr int particle_batch = 1000;
 
 constexpr int screen_w = 1024;
 constexpr int screen_h = 768;
+constexpr int sky_h = 513;              // rows 0 .. 512 are black sky
+constexpr int band_h = screen_h - sky_h;  // the picture's band below it
 constexpr int dot_size = 3;
 // A particle lives while its square fits on the screen.
 constexpr int area_w = screen_w - dot_size;  // 0 <= x < 1021

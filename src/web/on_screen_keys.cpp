@@ -1,6 +1,6 @@
 // The page's own controls, as keys beside the keyboard's.
 #include "web/on_screen_keys.h"
-#include "program/frame.h"
+#include "program/controls.h"
 
 static Uint8 held[key_states];    // while a control is held
 static Uint8 tapped[key_states];  // pressed since the last frame

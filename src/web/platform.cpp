@@ -2,13 +2,59 @@
 // for the keys, and the frames drawn in the page's own memory and put on the
 // canvas through WebGL where the page has it, as RGBA bytes on a 2D canvas where not.
 #include "program/platform.h"
+#include "effect/effect.h"
 #include "web/frame_costs.h"
+#include "web/memory_surface.h"
 #include "web/on_screen_keys.h"
+#include "web/page_picture.h"
 
 #include <emscripten.h>
 
 #include <cstdint>
 #include <cstring>
+
+void prepare_video()
+{
+}
+
+const char *no_display_reason()
+{
+    return nullptr;  // the canvas is the display
+}
+
+SDL_Surface *load_background(const char *path)
+{
+    return load_page_picture(path);
+}
+
+// Sizes the canvas; the frames are drawn in memory and put on it as they are shown.
+SDL_Surface *open_screen()
+{
+    if (!SDL_SetVideoMode(screen_w, screen_h, 32, SDL_SWSURFACE))
+        return nullptr;
+    return memory_surface(screen_w, screen_h);
+}
+
+SDL_Surface *prepare_screen(SDL_Surface *, SDL_Surface *background)
+{
+    return background;  // already in the frame's words
+}
+
+void close_video(SDL_Surface *background)
+{
+    free_memory_surface(background);  // SDL stays: a page cannot close its tab
+}
+
+// Emscripten's SDL changes the held keys and buttons only as their events are
+// taken off the queue: all of them, every frame. (The page has no window to
+// close.)
+bool take_events()
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+    }
+    return false;
+}
 
 const Uint8 *held_keys()
 {
@@ -19,14 +65,14 @@ const Uint8 *held_keys()
 static void lay_background(SDL_Surface *screen, SDL_Surface *background)
 {
     Uint8 *pixels = static_cast<Uint8 *>(screen->pixels);
-    for (int y = 0; y < 513; ++y)
+    for (int y = 0; y < sky_h; ++y)
         memset(pixels + y * screen->pitch, 0, size_t(screen->w) * 4);
     if (!background)
         return;
     const int w = background->w < screen->w ? background->w : screen->w;
-    const int h = background->h < screen->h - 513 ? background->h : screen->h - 513;
+    const int h = background->h < band_h ? background->h : band_h;
     for (int y = 0; y < h; ++y)
-        memcpy(pixels + (513 + y) * screen->pitch, static_cast<Uint8 *>(background->pixels) + y * background->pitch,
+        memcpy(pixels + (sky_h + y) * screen->pitch, static_cast<Uint8 *>(background->pixels) + y * background->pitch,
                size_t(w) * 4);
 }
 

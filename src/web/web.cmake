@@ -24,7 +24,8 @@ target_include_directories(laavasuihku_web_core PUBLIC src ${emscripten_sdl_incl
 target_include_directories(laavasuihku_web_core SYSTEM PRIVATE ${CMAKE_BINARY_DIR}/hwy-include)
 
 set(site ${CMAKE_BINARY_DIR}/site)
-add_executable(laavasuihku src/web/page.cpp)
+# The calls between module and script are kept whole in the page itself.
+add_executable(laavasuihku src/web/page.cpp src/web/page_calls.cpp)
 target_link_libraries(laavasuihku PRIVATE laavasuihku_web_core)
 set_target_properties(laavasuihku PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${site})
 # A fixed heap: the pool is 24 MB, the frames 6; the canvas's view of the

@@ -2,7 +2,8 @@
 // into the band as the frame loop does, and one frame run over it.
 #include "effect/effect.h"
 #include "desktop/picture.h"
-#include "program/frame.h"
+#include "program/platform.h"
+#include "program/program.h"
 
 #include <cstdlib>
 #include <vector>
@@ -27,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     SDL_RWops *rw = SDL_RWFromConstMem(data, int(size));
     SDL_Surface *picture = in_display_format(load_picture(rw));
-    redraw(screen, picture, pool.data(), false);
+    draw_frame(screen, picture, pool.data(), false);
+    show_frame(screen);
     SDL_FreeSurface(picture);
     return 0;
 }

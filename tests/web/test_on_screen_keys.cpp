@@ -1,7 +1,7 @@
 // The page's own controls as keys: held while held, every press seen by a
 // frame, a tap by one frame alone, and the keyboard's keys kept beside them.
 #include "web/on_screen_keys.h"
-#include "program/frame.h"
+#include "program/controls.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-// The frame loop's steps, on the desktop and on the page: event check,
-// controls and redraw.
+// The controls: the keys and the mouse, read once a frame, on the desktop
+// and on the page.
 #pragma once
 
 #include "effect/effect.h"
@@ -9,9 +9,6 @@
 // of those.)
 constexpr int key_states = 323;
 
-// Takes at most one pending event; true if it was a close request.
-bool take_event();
-
 // The controls, applied from a key state array (indexed by SDL key symbol)
 // and the mouse's button mask and position.
 void apply_controls(const Uint8 *keys, Uint8 buttons, int mouse_x, int mouse_y, bool &quit, bool &bounce,
@@ -19,9 +16,3 @@ void apply_controls(const Uint8 *keys, Uint8 buttons, int mouse_x, int mouse_y, 
 
 // The controls, from SDL's current keyboard and mouse state.
 void read_controls(bool &quit, bool &bounce, particle *particles);
-
-// Clears the sky, lays the picture in the band and runs the particle pass.
-void draw_frame(SDL_Surface *screen, SDL_Surface *background, particle *particles, bool bounce);
-
-// draw_frame, then shows the frame (on the desktop, on its deadline).
-void redraw(SDL_Surface *screen, SDL_Surface *background, particle *particles, bool bounce);

@@ -1,16 +1,9 @@
-// The frame loop's steps, the same on the desktop and on the page; what
-// differs between them is behind platform.h.
-#include "program/frame.h"
+// The controls, the same on the desktop and on the page; where the keys are
+// held differs between them (platform.h).
+#include "program/controls.h"
 #include "program/platform.h"
 
 #include <climits>
-
-bool take_event()
-{
-    SDL_Event event;
-    // Polling also refreshes the key and mouse state the controls read.
-    return SDL_PollEvent(&event) && event.type == SDL_QUIT;
-}
 
 void apply_controls(const Uint8 *keys, Uint8 buttons, int mouse_x, int mouse_y, bool &quit, bool &bounce,
                     particle *particles)
@@ -50,16 +43,4 @@ void read_controls(bool &quit, bool &bounce, particle *particles)
     int mouse_x, mouse_y;
     Uint8 buttons = SDL_GetMouseState(&mouse_x, &mouse_y);
     apply_controls(held_keys(), buttons, mouse_x, mouse_y, quit, bounce, particles);
-}
-
-void draw_frame(SDL_Surface *screen, SDL_Surface *background, particle *particles, bool bounce)
-{
-    draw_background(screen, background);
-    particle_pass(screen, particles, bounce);
-}
-
-void redraw(SDL_Surface *screen, SDL_Surface *background, particle *particles, bool bounce)
-{
-    draw_frame(screen, background, particles, bounce);
-    show_frame(screen);
 }
