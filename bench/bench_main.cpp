@@ -31,7 +31,7 @@ static void fill_pool(int count)
 
 static void clear_sky()
 {
-    SDL_Rect clear_rect = {0, 0, screen_w, 513};
+    SDL_Rect clear_rect = {0, 0, screen_w, sky_h};
     SDL_FillRect(screen, &clear_rect, 0);
 }
 
@@ -180,7 +180,7 @@ int main(int argc, char **argv)
         return 1;
     screen = SDL_SetVideoMode(screen_w, screen_h, 32, SDL_HWSURFACE | SDL_DOUBLEBUF);
     // A 24-bit picture like the default one.
-    picture = SDL_CreateRGBSurface(SDL_SWSURFACE, screen_w, 255, 24, 0xFF0000, 0xFF00, 0xFF, 0);
+    picture = SDL_CreateRGBSurface(SDL_SWSURFACE, screen_w, band_h, 24, 0xFF0000, 0xFF00, 0xFF, 0);
     if (!screen || !picture)
         return 1;
     SDL_FillRect(picture, nullptr, 0x402010);

@@ -44,7 +44,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < count; ++i)
         alusta(pool[i]);
     constexpr int into_steady_state = 100;
-    SDL_Rect sky = {0, 0, screen_w, screen_h - 255};
+    SDL_Rect sky = {0, 0, screen_w, sky_h};
     for (int pass = 0; pass < into_steady_state; ++pass) {
         SDL_FillRect(screen, &sky, 0);
         particle_pass(screen, pool.data(), false);

@@ -68,7 +68,7 @@ TEST_F(PassTest, BurnsOutAndRelaunchesInTheSamePass)
     EXPECT_TRUE(relaunched(pool[0]));
 
     pass({make_particle(300, 300, 0, 0, 249, 5.7f)});
-    EXPECT_EQ(pool[0].age, 254) << "254 still burns";
+    EXPECT_EQ(pool[0].age, age_limit) << "the limit still burns";
 }
 
 TEST_F(PassTest, EdgesOfTheDrawingArea)
@@ -166,7 +166,7 @@ TEST_F(PassTest, ManyPassesKeepEveryParticleInBounds)
         particle_pass(screen, pool.data(), frame % 100 < 50);
         for (int i = 0; i < n; ++i) {
             const particle &p = pool[i];
-            ASSERT_LE(p.age, 254);
+            ASSERT_LE(p.age, age_limit);
             if (p.age > 0) {
                 ASSERT_TRUE(p.x >= 0 && p.x <= 1021 && p.y >= 0 && p.y <= 765) << p.x << "," << p.y;
             }

@@ -156,7 +156,7 @@ TEST(HostilePictures, SurfacesNoBlitCanHandleCountAsNoPicture)
     for (const hostile &h : hostile_pictures()) {
         SDL_RWops *rw = SDL_RWFromConstMem(h.bytes.data(), int(h.bytes.size()));
         SDL_Surface *picture = in_display_format(load_picture(rw));
-        SDL_Rect band_rect = {0, 513, screen_w, 255};
+        SDL_Rect band_rect = {0, sky_h, screen_w, band_h};
         EXPECT_TRUE(!picture || SDL_BlitSurface(picture, nullptr, test_screen(), &band_rect) == 0) << h.name;
         SDL_FreeSurface(picture);
     }

@@ -95,16 +95,16 @@ TEST(Program, ShowsThePictureInTheBandAndFireAboveIt)
 
     SDL_Surface *picture = SDL_LoadBMP(LAAVA_TAUSTA);
     ASSERT_NE(picture, nullptr);
-    SDL_Surface *expected = SDL_CreateRGBSurface(SDL_SWSURFACE, 1024, 255, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+    SDL_Surface *expected = SDL_CreateRGBSurface(SDL_SWSURFACE, screen_w, band_h, 32, 0xFF0000, 0xFF00, 0xFF, 0);
     SDL_BlitSurface(picture, nullptr, expected, nullptr);
     int picture_pixels = 0, fire_above = 0;
     for (int y = 0; y < 768; ++y)
         for (int x = 0; x < 1024; ++x) {
             uint32_t p = frame[size_t(y) * 1024 + x] & 0xFFFFFF;
-            if (y < 513) {
+            if (y < sky_h) {
                 ASSERT_TRUE(p == 0 || is_fire_colour(p)) << x << "," << y;
                 fire_above += p != 0;
-            } else if (p == (pixel_at(expected, x, y - 513) & 0xFFFFFF)) {
+            } else if (p == (pixel_at(expected, x, y - sky_h) & 0xFFFFFF)) {
                 ++picture_pixels;
             } else {
                 ASSERT_TRUE(is_fire_colour(p)) << x << "," << y;
@@ -128,7 +128,7 @@ TEST(Program, RunsWithoutThePictureAndLeavesSquaresInTheBand)
     std::vector<uint32_t> frame = read_frame(dir / "f-150.raw");
     ASSERT_EQ(frame.size(), 1024u * 768);
     int lit_band = 0;
-    for (int y = 513; y < 768; ++y)
+    for (int y = sky_h; y < 768; ++y)
         for (int x = 0; x < 1024; ++x) {
             uint32_t p = frame[size_t(y) * 1024 + x] & 0xFFFFFF;
             ASSERT_TRUE(p == 0 || is_fire_colour(p));
@@ -155,7 +155,7 @@ TEST(Program, FirstLaunchesRepeatAndLaterOnesFollowTheClock)
     ASSERT_FALSE(a.second.empty() || b.second.empty() || c.second.empty());
     // Flip 3 shows the first 1000 launches after one move; they come before the seed.
     int lit = 0;
-    for (int y = 0; y < 513; ++y)
+    for (int y = 0; y < sky_h; ++y)
         for (int x = 0; x < 1024; ++x)
             lit += a.first[size_t(y) * 1024 + x] != 0;
     EXPECT_GT(lit, 200);

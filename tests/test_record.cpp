@@ -34,7 +34,7 @@ static void steer(int frame, Uint8 *keys, Uint8 &buttons, int &mouse_x, int &mou
 
 static void paint_recorded_picture(SDL_Surface *s)
 {
-    for (int y = 0; y < 255; ++y)
+    for (int y = 0; y < band_h; ++y)
         for (int x = 0; x < 1024; ++x) {
             Uint32 *p = reinterpret_cast<Uint32 *>(static_cast<Uint8 *>(s->pixels) + y * s->pitch) + x;
             *p = Uint32(Uint8(x / 4)) << 16 | Uint32(Uint8(y * 3)) << 8 | Uint8(x * 7 + y);  // colours, not bytes
@@ -45,7 +45,7 @@ static void paint_recorded_picture(SDL_Surface *s)
 // The page's pictures are decoded by the browser into such a surface.
 static SDL_Surface *recorded_picture()
 {
-    SDL_Surface *s = memory_surface(1024, 255);
+    SDL_Surface *s = memory_surface(screen_w, band_h);
     paint_recorded_picture(s);
     return s;
 }
@@ -60,7 +60,7 @@ static void free_recorded_picture(SDL_Surface *picture)
 // The picture, through a BMP file's bytes and the loader.
 static SDL_Surface *recorded_picture()
 {
-    SDL_Surface *s = SDL_CreateRGBSurface(SDL_SWSURFACE, 1024, 255, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+    SDL_Surface *s = SDL_CreateRGBSurface(SDL_SWSURFACE, screen_w, band_h, 32, 0xFF0000, 0xFF00, 0xFF, 0);
     paint_recorded_picture(s);
     std::vector<Uint8> bytes(4 << 20);
     SDL_RWops *out = SDL_RWFromMem(bytes.data(), int(bytes.size()));

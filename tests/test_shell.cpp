@@ -12,9 +12,9 @@
 // A 1024 x 255 picture of the given depth, filled with a pattern of many colours.
 static SDL_Surface *patterned_picture(int bits)
 {
-    SDL_Surface *s = bits == 8 ? SDL_CreateRGBSurface(SDL_SWSURFACE, 1024, 255, 8, 0, 0, 0, 0)
-                   : bits == 16 ? SDL_CreateRGBSurface(SDL_SWSURFACE, 1024, 255, 16, 0xF800, 0x07E0, 0x001F, 0)
-                   : SDL_CreateRGBSurface(SDL_SWSURFACE, 1024, 255, bits, 0xFF0000, 0xFF00, 0xFF, 0);
+    SDL_Surface *s = bits == 8 ? SDL_CreateRGBSurface(SDL_SWSURFACE, screen_w, band_h, 8, 0, 0, 0, 0)
+                   : bits == 16 ? SDL_CreateRGBSurface(SDL_SWSURFACE, screen_w, band_h, 16, 0xF800, 0x07E0, 0x001F, 0)
+                   : SDL_CreateRGBSurface(SDL_SWSURFACE, screen_w, band_h, bits, 0xFF0000, 0xFF00, 0xFF, 0);
     if (bits == 8) {
         SDL_Color colours[256];
         for (int i = 0; i < 256; ++i)
@@ -32,10 +32,10 @@ static SDL_Surface *patterned_picture(int bits)
 static std::vector<Uint32> band_after_blit(SDL_Surface *screen, SDL_Surface *picture)
 {
     SDL_FillRect(screen, nullptr, 0x00ABCDEF);
-    SDL_Rect band_rect = {0, 513, screen_w, 255};
+    SDL_Rect band_rect = {0, sky_h, screen_w, band_h};
     SDL_BlitSurface(picture, nullptr, screen, &band_rect);
     std::vector<Uint32> band;
-    for (int y = 513; y < 768; ++y)
+    for (int y = sky_h; y < 768; ++y)
         for (int x = 0; x < 1024; ++x)
             band.push_back(pixel_at(screen, x, y));
     return band;
@@ -89,7 +89,7 @@ TEST(Redraw, ClearsTheSkyAndLaysThePictureInTheBand)
     show_frame(screen);
     for (int y = 0; y < 768; ++y)
         for (int x = 0; x < 1024; x += 7)
-            ASSERT_EQ(pixel_at(screen, x, y), y < 513 ? 0u : band[size_t(y - 513) * 1024 + x]) << x << "," << y;
+            ASSERT_EQ(pixel_at(screen, x, y), y < sky_h ? 0u : band[size_t(y - sky_h) * 1024 + x]) << x << "," << y;
     SDL_FreeSurface(picture);
 }
 

@@ -45,7 +45,7 @@ class Soak : public EffectTest {
     {
         ASSERT_NE(test_screen(), nullptr);
         ASSERT_NE(screen.surface, nullptr);
-        picture = in_display_format(SDL_CreateRGBSurface(SDL_SWSURFACE, screen_w, 255, 24, 0xFF0000, 0xFF00, 0xFF, 0));
+        picture = in_display_format(SDL_CreateRGBSurface(SDL_SWSURFACE, screen_w, band_h, 24, 0xFF0000, 0xFF00, 0xFF, 0));
         seed_rnd(5);
         for (int i = 0; i < n; ++i)
             alusta(pool[i]);
@@ -66,7 +66,7 @@ class Soak : public EffectTest {
         ASSERT_TRUE(painovoima >= 1 && painovoima <= 50) << painovoima;
         ASSERT_TRUE(ax >= 0 && ax <= 1020 && ay >= 0 && ay <= 764) << ax << "," << ay;
         for (int i = 0; i < n; ++i)
-            ASSERT_TRUE(pool[i].age >= 0 && pool[i].age <= 254) << "slot " << i << " age " << pool[i].age;
+            ASSERT_TRUE(pool[i].age >= 0 && pool[i].age <= age_limit) << "slot " << i << " age " << pool[i].age;
         ASSERT_TRUE(screen.intact()) << "a write outside the surface in pass " << passes;
     }
 };

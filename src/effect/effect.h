@@ -25,6 +25,8 @@ constexpr int screen_h = 768;
 constexpr int sky_h = 513;              // rows 0 .. 512 are black sky
 constexpr int band_h = screen_h - sky_h;  // the picture's band below it
 constexpr int dot_size = 3;
+// A particle older than this (its palette index) is launched again.
+constexpr int age_limit = 254;
 // A particle lives while its square fits on the screen.
 constexpr int area_w = screen_w - dot_size;  // 0 <= x < 1021
 constexpr int area_h = screen_h - dot_size;  // 0 <= y < 765
@@ -32,7 +34,7 @@ constexpr int area_h = screen_h - dot_size;  // 0 <= y < 765
 struct particle {
     float x, y;    // top-left corner of the square, screen pixels
     float vx, vy;  // pixels per frame, vy < 0 is upwards
-    int32_t age;   // palette index; relaunch once past 254
+    int32_t age;   // palette index; relaunch once past age_limit
     float koko;    // ages the particle and sets its pull
 };
 

@@ -43,16 +43,16 @@ inline void plain_pass(SDL_Surface *screen, particle *particles, bool bounce, dr
             SDL_FillRect(screen, &dot_rect, palette[p.age]);
         p.age = int(p.age + double(p.koko));
         if (bounce) {
-            if (p.x + double(p.vx) < 0 || p.x + double(p.vx) >= 1021)
+            if (p.x + double(p.vx) < 0 || p.x + double(p.vx) >= area_w)
                 p.vx = -p.vx;
-            if (p.y + double(p.vy) < 0 || p.y + double(p.vy) >= 765)
+            if (p.y + double(p.vy) < 0 || p.y + double(p.vy) >= area_h)
                 p.vy = -p.vy;
         }
         double x = p.x + double(p.vx), y = p.y + double(p.vy);
         p.x = float(x);
         p.y = float(y);
         p.vy = float(p.vy + double(p.koko) / painovoima);
-        if (p.age > 254 || x >= 1021 || y >= 765 || x < 0 || y < 0)
+        if (p.age > age_limit || x >= area_w || y >= area_h || x < 0 || y < 0)
             plain_alusta(p, draw);
     }
 }

@@ -17,6 +17,9 @@
 // highest slot whose square covers it: the square drawn last.
 constexpr int map_left = 8, map_top = 2;  // margins for the look back and for squares hanging off the screen
 constexpr int map_w = screen_w + 2 * map_left, map_h = screen_h + 2 * map_top;
+// The width as two powers of two, so that a row's offset is two shifts and an add.
+constexpr int map_w_shifts[2] = {10, 4};
+static_assert(map_w == (1 << map_w_shifts[0]) + (1 << map_w_shifts[1]));
 static_assert(map_left >= dot_size - 1 && map_top >= dot_size - 1);
 extern uint32_t corner_map[map_w * map_h + 1];  // and a spare cell, where lanes with no square mark
 constexpr uint32_t spare_cell = map_w * map_h;
@@ -238,7 +241,7 @@ inline void step_one(particle &p, int first, double pull_div, block_work &w, int
     p.vy = float(vy + koko / pull_div);  // pull grows with koko
     p.age = new_age;
     w.relaunch[listed] = first + j;
-    listed += (new_age > 254) | (nx >= area_w) | (ny >= area_h) | (nx < 0) | (ny < 0);
+    listed += (new_age > age_limit) | (nx >= area_w) | (ny >= area_h) | (nx < 0) | (ny < 0);
 }
 
 // Adds the corners from .. to - 1 of the block to lane 0's bounds.

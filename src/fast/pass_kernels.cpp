@@ -86,7 +86,7 @@ static void step_block_body(particle *p, int first, int count, double pull_div, 
         q.vy = float(vy + koko / pull_div);  // pull grows with koko, in double
         q.age = new_age;
         w.relaunch[listed] = first + j;
-        listed += (new_age > 254) | (nx >= area_w) | (ny >= area_h) | (nx < 0) | (ny < 0);
+        listed += (new_age > age_limit) | (nx >= area_w) | (ny >= area_h) | (nx < 0) | (ny < 0);
     }
     w.listed = listed;
 }
@@ -212,8 +212,8 @@ HWY_INLINE void step_group(particle *p, int first, double pull_div, block_work &
                                      hn::Or(hn::Gt(draw_x, hn::Set(di, screen_w - 1)), hn::Gt(draw_y, hn::Set(di, screen_h - 1))));
         const MI marked = hn::AndNot(off_screen, hn::Gt(r.age, hn::Zero(di)));
         const VI y = draw_y + hn::Set(di, map_top);
-        const VI cell = hn::ShiftLeft<10>(y) + hn::ShiftLeft<4>(y) + draw_x + hn::Set(di, map_left);  // map_w is 1040
-        static_assert(map_w == 1040);
+        const VI cell = hn::ShiftLeft<map_w_shifts[0]>(y) + hn::ShiftLeft<map_w_shifts[1]>(y) + draw_x +
+                        hn::Set(di, map_left);
         const VI marks = hn::Or(hn::ShiftLeft<8>(s.slot), r.age);
         int32_t *const pairs = reinterpret_cast<int32_t *>(&w.pairs[0].cell);
         static_assert(sizeof(band_mark) == 2 * sizeof(uint32_t));
@@ -249,7 +249,7 @@ HWY_INLINE void step_group(particle *p, int first, double pull_div, block_work &
     const VD k0 = lower(r.koko), k1 = upper(r.koko);
     const VI new_age = to_ints(lower(r.age) + k0, upper(r.age) + k1);
     const MI again = hn::Or(hn::RebindMask(di, hn::Or(outside(nx, area_w), outside(ny, area_h))),
-                            hn::Gt(new_age, hn::Set(di, 254)));
+                            hn::Gt(new_age, hn::Set(di, age_limit)));
     list_lanes(again, slots, w.relaunch, listed);
 
     r.x = nx;

@@ -116,7 +116,7 @@ static uint32_t picture_colour(int x, int y)
 
 static void write_picture(const fs::path &path)
 {
-    SDL_Surface *s = SDL_CreateRGBSurface(SDL_SWSURFACE, 1024, 255, 24, 0xFF0000, 0xFF00, 0xFF, 0);
+    SDL_Surface *s = SDL_CreateRGBSurface(SDL_SWSURFACE, screen_w, band_h, 24, 0xFF0000, 0xFF00, 0xFF, 0);
     for (int y = 0; y < 255; ++y)
         for (int x = 0; x < 1024; ++x) {
             Uint8 *p = static_cast<Uint8 *>(s->pixels) + y * s->pitch + x * 3;
@@ -211,7 +211,7 @@ static sky_stats sky(const frame &f)
     sky_stats s;
     std::vector<int> rows;
     double sum = 0, sum2 = 0;
-    for (int y = 0; y < 513; ++y)
+    for (int y = 0; y < sky_h; ++y)
         for (int x = 0; x < 1024; ++x)
             if (lit(f.at(x, y))) {
                 ++s.count;
@@ -506,9 +506,9 @@ TEST_F(WindowTest, ShowsTheFountainOverThePicture)
     for (int y = 0; y < 768; ++y)
         for (int x = 0; x < 1024; ++x) {
             uint32_t c = f.at(x, y);
-            if (y < 513)
+            if (y < sky_h)
                 ASSERT_TRUE(c == 0 || is_fire(c)) << "sky at " << x << "," << y << ": " << std::hex << c;
-            else if (c == picture_colour(x, y - 513))
+            else if (c == picture_colour(x, y - sky_h))
                 ++picture;
             else
                 ASSERT_TRUE(is_fire(c)) << "band at " << x << "," << y << ": " << std::hex << c;
@@ -538,7 +538,7 @@ TEST_F(WindowTest, LeftDragMovesTheEmitterOtherButtonsDoNot)
     EXPECT_NEAR(s.mean_x, 250, 60);
     EXPECT_GT(s.top, 330 - 400);
     int near_old = 0;
-    for (int y = 0; y < 513; ++y)
+    for (int y = 0; y < sky_h; ++y)
         for (int x = 540; x < 640; ++x)
             near_old += lit(held.at(x, y));
     EXPECT_LT(near_old, s.count / 20) << "nothing rises from the old emitter";
@@ -780,7 +780,7 @@ TEST_F(WindowTest, WithoutThePictureTheBandKeepsOnlyFire)
     start(false);
     frame f = settled_shot();
     int lit_band = 0;
-    for (int y = 513; y < 768; ++y)
+    for (int y = sky_h; y < 768; ++y)
         for (int x = 0; x < 1024; ++x) {
             uint32_t c = f.at(x, y);
             ASSERT_TRUE(c == 0 || is_fire(c)) << x << "," << y << ": " << std::hex << c;
