@@ -16,6 +16,12 @@
 #include <string>
 #include <vector>
 
+// The C library's rand(), the plain pass's draw in the baseline.
+static double rand_draw(int a, int b)
+{
+    return a + double(int64_t(b) - a + 1) * (rand() & 0x7fff) * 3.0517578125e-05;
+}
+
 static SDL_Surface *screen;
 static SDL_Surface *picture;     // 24 bits, as loaded from a BMP
 static SDL_Surface *background;  // the same in the display format, as the program blits it

@@ -201,6 +201,8 @@ TEST(Program, EveryLevelAskedForByNameShowsTheSameFountain)
         EXPECT_EQ(err, "") << name;
     }
     EXPECT_TRUE(frame_40(dir, "baseline", {{"LAAVA_SIMD", "baseline"}}, {}, &err) == widest);
+    EXPECT_TRUE(frame_40(dir, "plain", {{"LAAVA_SIMD", "plain"}}, {}, &err) == widest);
+    EXPECT_EQ(err, "");
     EXPECT_TRUE(frame_40(dir, "none", {{"LAAVA_SIMD", "avx9000"}}, {}, &err) == widest);
     EXPECT_EQ(err, std::string("LAAVA_SIMD: no level named avx9000; using ") + simd_level_name(widest_level()) + "\n");
     fs::remove_all(dir);

@@ -1,5 +1,6 @@
 // The particle pass: blocks of particles stepped on vectors, squares marked
 // in the corner map and painted once, relaunches listed and made in groups.
+#include "effect/plain.h"
 #include "fast/pass.h"
 #include "fast/launch.h"
 
@@ -206,6 +207,8 @@ void use_prefetch_pool(bool prefetch)
 
 void particle_pass(SDL_Surface *screen, particle *particles, bool bounce)
 {
+    if (plain_pass_in_use())
+        return plain_pass(screen, particles, bounce);
     if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) < 0)
         return;
     const pass_kernels k = kernels_at(simd_level_in_use());
