@@ -1,6 +1,7 @@
 // The generator behind rnd, alusta, and the relaunch of the particles the
 // pass lists. The draws are made a buffer at a time, on the level in use.
 #include "fast/launch.h"
+#include "fast/launch_internal.h"
 
 #include <algorithm>
 #include <cstring>

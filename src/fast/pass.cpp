@@ -1,7 +1,7 @@
 // The particle pass: blocks of particles stepped on vectors, squares marked
 // in the corner map and painted once, relaunches listed and made in groups.
 #include "effect/plain.h"
-#include "fast/pass.h"
+#include "fast/pass_internal.h"
 #include "fast/launch.h"
 
 #include <chrono>
@@ -211,7 +211,7 @@ void particle_pass(SDL_Surface *screen, particle *particles, bool bounce)
         return plain_pass(screen, particles, bounce);
     if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) < 0)
         return;
-    const pass_kernels k = kernels_at(simd_level_in_use());
+    const pass_kernels k = pass_kernels_at(simd_level_in_use());
     const double pull_div = painovoima;
     const bool use_map = n >= k.map_from;
     const marking way = marking_way(use_map);
