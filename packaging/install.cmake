@@ -1,4 +1,5 @@
-# Install rules and the Debian package (cpack -G DEB).
+# Install rules and a quick Debian package from a build folder (cpack -G
+# DEB), made from the Debian source package's own metadata (debian/).
 include(GNUInstallDirs)
 
 install(TARGETS laavasuihku RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -55,31 +56,58 @@ install(CODE "
 ")
 install(FILES ${desktop_out} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
-# The manual page and the changelog, compressed as Debian does.
+# The manual page and the changelog, compressed as Debian does. The
+# changelog and the copyright are the Debian source package's (debian/), so
+# the two packages cannot tell different stories.
+set(debian_dir ${CMAKE_CURRENT_LIST_DIR}/../debian)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging)
-foreach(doc laavasuihku.6 changelog)
-  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/${doc}.gz
-                     COMMAND gzip -9nc ${CMAKE_CURRENT_LIST_DIR}/${doc} > ${CMAKE_BINARY_DIR}/packaging/${doc}.gz
-                     DEPENDS ${CMAKE_CURRENT_LIST_DIR}/${doc})
-endforeach()
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/laavasuihku.6.gz
+                   COMMAND gzip -9nc ${CMAKE_CURRENT_LIST_DIR}/laavasuihku.6 > ${CMAKE_BINARY_DIR}/packaging/laavasuihku.6.gz
+                   DEPENDS ${CMAKE_CURRENT_LIST_DIR}/laavasuihku.6)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz
+                   COMMAND gzip -9nc ${debian_dir}/changelog > ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz
+                   DEPENDS ${debian_dir}/changelog)
 add_custom_target(docs ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/laavasuihku.6.gz
-                                   ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+                                   ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/laavasuihku.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+install(FILES ${debian_dir}/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/laavasuihku)
+# The same lintian overrides as the source package's, where lintian looks in a .deb.
+install(FILES ${debian_dir}/laavasuihku.lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME laavasuihku)
+
+# The package's version, maintainer, section and description, read from the
+# same files.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${debian_dir}/changelog ${debian_dir}/control)
+file(STRINGS ${debian_dir}/changelog newest LIMIT_COUNT 1)
+if(NOT newest MATCHES "^laavasuihku \\(([^)-]+)-([^)]+)\\)")
+  message(FATAL_ERROR "debian/changelog: no version in its first line: ${newest}")
+endif()
+set(CPACK_DEBIAN_PACKAGE_VERSION ${CMAKE_MATCH_1})
+if(NOT CPACK_DEBIAN_PACKAGE_VERSION VERSION_EQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "debian/changelog's version ${CPACK_DEBIAN_PACKAGE_VERSION} is not the project's ${PROJECT_VERSION}")
+endif()
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${CMAKE_MATCH_2})
+file(READ ${debian_dir}/control control)
+function(control_field name out)
+  if(NOT control MATCHES "\n${name}: ([^\n]*)")
+    message(FATAL_ERROR "debian/control has no ${name}")
+  endif()
+  set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+endfunction()
+control_field(Maintainer CPACK_PACKAGE_CONTACT)
+control_field(Section CPACK_DEBIAN_PACKAGE_SECTION)
+control_field(Priority CPACK_DEBIAN_PACKAGE_PRIORITY)
+control_field(Description CPACK_PACKAGE_DESCRIPTION_SUMMARY)
+# The description's body: its lines without their leading space, " ." an empty line.
+string(REGEX MATCH "\nDescription: [^\n]*\n(( [^\n]*\n?)*)" body "${control}")
+string(REGEX REPLACE "(^|\n) \\.(\n|$)" "\\1\\2" body "${CMAKE_MATCH_1}")
+string(REGEX REPLACE "(^|\n) " "\\1" body "${body}")
+string(STRIP "${body}" CPACK_DEBIAN_PACKAGE_DESCRIPTION)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME laavasuihku)
 set(CPACK_PACKAGE_VENDOR "The Laavasuihku developers")
-set(CPACK_PACKAGE_CONTACT "Laavasuihku developers <laavasuihku@users.noreply.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "fountain of glowing particles over a lava field")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Laavasuihku is a real-time particle fountain: up to 999,000 glowing
-particles rise from an emitter over a background picture, fade from white
-through yellow and red to black, fall under a pull and are launched again.
-The mouse moves the emitter; keys widen and narrow the fan, change the pull
-and the number of particles, and make the particles bounce off the edges.")
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

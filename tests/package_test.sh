@@ -24,8 +24,19 @@ desktop=usr/share/applications/$app_id.desktop
 metainfo=usr/share/metainfo/$app_id.metainfo.xml
 for f in usr/games/laavasuihku usr/share/laavasuihku/tausta.bmp $desktop $metainfo \
          usr/share/icons/hicolor/scalable/apps/laavasuihku.svg usr/share/icons/hicolor/{48x48,64x64,128x128,256x256}/apps/laavasuihku.png \
-         usr/share/man/man6/laavasuihku.6.gz usr/share/doc/laavasuihku/copyright usr/share/doc/laavasuihku/changelog.gz; do
+         usr/share/man/man6/laavasuihku.6.gz usr/share/doc/laavasuihku/copyright usr/share/doc/laavasuihku/changelog.Debian.gz; do
     grep -q " \./$f\$" <<<"$contents" || fail "the package lacks $f"
+done
+# Made from the Debian source package's own metadata, it tells the same.
+debian_dir=$(dirname "$0")/../debian
+version=$(dpkg-parsechangelog -l "$debian_dir/changelog" -S Version)
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version $(dpkg-deb -f "$deb" Version), debian/changelog's $version"
+for field in Section Priority Maintainer Description; do
+    ours=$(dpkg-deb -f "$deb" "$field")
+    theirs=$(sed -n "/^Package:/,\$p" "$debian_dir/control" | awk -v f="$field" '
+        index($0, f ": ") == 1 { print; on = 1; next } on && /^ / { print; next } { on = 0 }' | sed "s/^$field: //")
+    [ -z "$theirs" ] && theirs=$(sed -n "s/^$field: //p" "$debian_dir/control" | head -1)
+    [ "$ours" = "$theirs" ] || fail "$field differs from debian/control's: $ours"
 done
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "section is not games"
 dpkg-deb -f "$deb" Depends | grep -q 'libsdl1.2' || fail "Depends does not name SDL 1.2: $(dpkg-deb -f "$deb" Depends)"

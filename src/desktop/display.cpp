@@ -33,9 +33,8 @@ void show_frames_cheaply()
     // SDL 1.2 on SDL 2 copies each frame into a texture and draws it with
     // SDL 2's renderer, OpenGL by default: where the X server has no graphics
     // hardware (a virtual machine, a remote desktop) the processor draws that
-    // too, most of a core even at 1000 particles. The software renderer on the
-    // window's own surface copies the frame as classic SDL does, a fifth of
-    // that. Classic SDL reads neither. It cannot wait for the refresh, though:
+    // too (docs/performance.md). The software renderer on the window's own
+    // surface copies the frame as classic SDL does. Classic SDL reads neither. It cannot wait for the refresh, though:
     // a person who asks for that gets SDL 2's own choice.
     if (flip_waits_for_refresh())
         return;

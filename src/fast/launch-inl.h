@@ -46,8 +46,7 @@ static void last_round(const uint64_t (&lane)[rng_lanes], uint16_t *out, int lef
 #if HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_WASM
 // count draws from the generator into out, rng_lanes at a time, in 64-bit
 // words. (WebAssembly's 64-bit lanes multiply in a dozen instructions where
-// its words take one: in words the draws took 0.13 ms a pass at 999,000
-// under node, in lanes 0.45.)
+// its words take one: docs/performance.md.)
 static void make_draws(uint64_t &state, uint16_t *out, int count)
 {
     if (count <= 0)

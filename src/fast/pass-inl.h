@@ -137,7 +137,7 @@ HWY_INLINE uint32_t mask_bits(MI which)
 
 // Appends the slots of the lanes in the mask to the list, in order; the list
 // has room for a whole vector past its end. AVX-512 packs them in a register
-// (2-5 % faster at 999,000 than the table); elsewhere eight lanes at a time
+// (faster than the table there: docs/performance.md); elsewhere eight lanes at a time
 // (four on 128-bit targets) from the table, as the lanes' slots follow each
 // other. (Highway's Compress there would copy its kilobyte of a table onto
 // the stack on every call with GCC.)
