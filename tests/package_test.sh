@@ -77,5 +77,7 @@ kill -TERM "$pid"
 status=0
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || fail "exit status $status"
-[ ! -s "$work/out.txt" ] && [ ! -s "$work/err.txt" ] || fail "it printed: $(cat "$work/out.txt" "$work/err.txt")"
+if [ -s "$work/out.txt" ] || [ -s "$work/err.txt" ]; then
+    fail "it printed: $(cat "$work/out.txt" "$work/err.txt")"
+fi
 echo "package ok"

@@ -13,16 +13,16 @@
 # Architectures: amd64 (a check of the script itself), arm64, armel, armhf, i386,
 # ppc64el, riscv64, s390x.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit
 . tools/lib.sh
 release_architectures=(amd64 arm64 armel armhf i386 ppc64el riscv64 s390x)
 # Architectures Debian 12 did not release.
 newer_than_bookworm=(riscv64)
-[ $# -gt 0 ] || { sed -n '7,14p' "$0" >&2; exit 2; }
+[ $# -gt 0 ] || usage
 release=$(. /etc/os-release && echo "$VERSION_CODENAME")
 if [ "$release" = bookworm ]; then
     if [ "$*" = all ]; then
-        [ "$(id -u)" -eq 0 ] || exec sudo "$0" all  # making a root needs root
+        rerun_as_root all  # making a root needs root
         in_fresh_root trixie "" "bash tools/cross-test.sh all"
         exit
     fi
@@ -31,7 +31,7 @@ if [ "$release" = bookworm ]; then
         if [[ " ${newer_than_bookworm[*]} " = *" $arch "* ]]; then newer+=("$arch"); else here+=("$arch"); fi
     done
     if [ ${#newer[@]} -gt 0 ]; then
-        [ "$(id -u)" -eq 0 ] || exec sudo "$0" "$@"
+        rerun_as_root "$@"
         status=0
         if [ ${#here[@]} -gt 0 ]; then
             "$0" "${here[@]}" || status=1
@@ -177,15 +177,8 @@ EOF
         build_and_test "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$dir/toolchain.cmake"
 }
 
-failed=()
 for arch in "$@"; do
-    echo "=== $arch"
-    start=$SECONDS
-    cross_test "$arch" || failed+=("$arch")
-    took "$arch" "$start"
+    stage "$arch" cross_test "$arch"
 done
-if [ ${#failed[@]} -ne 0 ]; then
-    echo "FAILED: ${failed[*]}"
-    exit 1
-fi
+stages_passed || exit 1
 echo "Passed on: $*"

@@ -18,10 +18,10 @@ for arg in "$@"; do
     case "$arg" in
         bookworm | trixie) release=$arg ;;
         --all) all=true ;;
-        *) echo "usage: tools/debian.sh [bookworm | trixie] [--all]" >&2; exit 2 ;;
+        *) usage ;;
     esac
 done
-[ "$(id -u)" -eq 0 ] || exec sudo "$0" "$@"  # making roots and binding into them needs root
+rerun_as_root "$@"  # making roots and binding into them needs root
 install_packages dpkg-dev git mmdebstrap mount || exit 1
 
 out=$PWD/build-debian
@@ -40,7 +40,11 @@ dsc=laavasuihku_$version.dsc
 echo "=== $dsc"
 
 roots=()
-trap 'for r in "${roots[@]}"; do leave_root "$r"; done' EXIT
+leave_roots() {
+    local root
+    for root in "${roots[@]}"; do leave_root "$root"; done
+}
+trap leave_roots EXIT
 fresh() {  # fresh VARIANT PACKAGES: a new root, in $root, the source package in /build
     root=$(mktemp -d "${TMPDIR:-/var/tmp}/laavasuihku-debian.XXXXXX")
     roots+=("$root")

@@ -7,11 +7,12 @@
 # the tests' status.
 # Usage: tools/distro-test.sh RELEASE [PACKAGE...]    (bookworm = Debian 12, trixie = Debian 13)
 set -euo pipefail
-release=${1:?usage: tools/distro-test.sh RELEASE [PACKAGE...]}
-shift
 cd "$(dirname "$0")/.."
-[ "$(id -u)" -eq 0 ] || exec sudo "$0" "$release" "$@"  # making a root and binding into it needs root
 . tools/lib.sh
+[ $# -gt 0 ] || usage
+rerun_as_root "$@"  # making a root and binding into it needs root
+release=$1
+shift
 # The page first, before the tests install their packages: its command
 # installs what it needs itself.
 in_fresh_root "$release" "$(IFS=,; echo "$*")" "bash tools/web.sh --pack && bash tools/test.sh --this-release"

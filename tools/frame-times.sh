@@ -12,6 +12,7 @@
 # The environment goes to the program: LD_LIBRARY_PATH (another SDL 1.2), SDL_*, SDL12COMPAT_*.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tools/lib.sh
 screen=75 particles=1000 seconds=10 build=build program=
 while [ $# -gt 0 ]; do
     case $1 in
@@ -20,7 +21,7 @@ while [ $# -gt 0 ]; do
         --seconds) seconds=$2 ;;
         --build) build=$2 ;;
         --program) program=$2 ;;
-        *) sed -n '6,12p' "$0" >&2; exit 2 ;;
+        *) usage ;;
     esac
     shift 2
 done

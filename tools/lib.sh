@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034  # sourced: its lists are the scripts'
 # What the scripts in tools/ share: the packages each purpose needs, whether
 # a package is installed, installing the missing ones, and building and
 # testing in a folder. Sourced by them, not run.
@@ -37,6 +38,19 @@ as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+# Starts the script again as root, with the same arguments, unless this is
+# root already: rerun_as_root "$@"
+rerun_as_root() {
+    [ "$(id -u)" -eq 0 ] || exec sudo "$0" "$@"
+}
+
+# Prints the script's usage, its leading comment from the line that starts
+# "Usage:" on, and ends with status 2.
+usage() {
+    sed -n '/^# Usage:/,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0" >&2
+    exit 2
+}
+
 installed() {
     dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
 }
@@ -61,11 +75,11 @@ need_sdl() {
 
 # Configures and builds in a folder: configure_and_build DIR [CMAKE-ARGS...] [-- BUILD-ARGS...]
 configure_and_build() {
-    local dir=$1 configure=() build=()
+    local dir=$1 configure=() targets=()
     shift
     while [ $# -gt 0 ] && [ "$1" != -- ]; do configure+=("$1"); shift; done
-    [ $# -gt 0 ] && shift && build=("$@")
-    cmake -S . -B "$dir" "${configure[@]}" >/dev/null && cmake --build "$dir" -j"$(nproc)" "${build[@]}"
+    [ $# -gt 0 ] && shift && targets=("$@")
+    cmake -S . -B "$dir" "${configure[@]}" >/dev/null && cmake --build "$dir" -j"$(nproc)" "${targets[@]}"
 }
 
 # Runs every test of a built folder: run_tests DIR
@@ -83,6 +97,24 @@ build_and_test() {
 # Says how long a part took since a time in SECONDS: took NAME START
 took() {
     echo "--- $1: $(((SECONDS - $2) / 60)) min $(((SECONDS - $2) % 60)) s"
+}
+
+# Runs one part of a run of several, on past its failure, and says how long
+# it took: stage NAME COMMAND...
+failed_stages=()
+stage() {
+    local name=$1 start=$SECONDS
+    shift
+    echo "=== $name"
+    "$@" || failed_stages+=("$name")
+    took "$name" "$start"
+}
+
+# Whether every stage passed; names those that did not.
+stages_passed() {
+    [ ${#failed_stages[@]} -eq 0 ] && return 0
+    echo "FAILED: ${failed_stages[*]}"
+    return 1
 }
 
 # Makes a fresh root of a Debian release with mmdebstrap from Debian's own

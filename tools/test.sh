@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Builds and runs the tests. Ends non-zero if any stage failed.
+# Usage: tools/test.sh [--this-release | --all]
 #   tools/test.sh                 what a change needs, in minutes: an optimised build with
 #                                 all its tests (every vector level against the plain pass,
 #                                 the recorded runs, the real window, the package), and the
@@ -13,26 +14,16 @@
 #                                 other way round), in a fresh root, and the Debian source
 #                                 package for Debian 13 (tools/debian.sh: what CI runs)
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit
 . tools/lib.sh
 this_release=false other_release=false
 case "${1:-}" in
     --all) this_release=true other_release=true ;;
     --this-release) this_release=true ;;
     "") ;;
-    *) echo "usage: tools/test.sh [--this-release | --all]" >&2; exit 2 ;;
+    *) usage ;;
 esac
 tools/deps.sh || { echo "could not install the packages the tests need" >&2; exit 1; }
-failed=()
-
-stage() {  # stage NAME COMMAND...
-    local name=$1 start=$SECONDS
-    shift
-    echo "=== $name"
-    "$@" || failed+=("$name")
-    took "$name" "$start"
-}
-
 stage "optimised build" build_and_test build -DCMAKE_BUILD_TYPE=Release -DLAAVA_TESTS=ON
 stage "web page" tools/web.sh --test
 if $this_release; then
@@ -52,8 +43,5 @@ if $other_release; then
     stage "Debian source package" tools/debian.sh trixie
 fi
 
-if [ ${#failed[@]} -ne 0 ]; then
-    echo "FAILED: ${failed[*]}"
-    exit 1
-fi
+stages_passed || exit 1
 echo "All test stages passed."

@@ -1,17 +1,12 @@
 #!/usr/bin/env bash
 # Builds the page with Debian's emscripten into build-web/ and leaves it in
 # build-web/site/ (index.html and what it loads, the default picture packed in).
-usage() {
-    cat >&2 <<'END'
-Usage: tools/web.sh [--serve [PORT]]   builds the page; --serve also serves it on 127.0.0.1 (default port 8000)
-       tools/web.sh --pack             builds it and leaves the site as build-web/laavasuihku-web-VERSION.tar.gz
-       tools/web.sh --test             builds the page and its tests, and runs them:
-                                       the unit tests under node, the page in headless Chromium
-       tools/web.sh --bench            builds it and measures its frame rate in headless Chromium,
-                                       with DevTools' CPU throttling at 1x, 2x and 4x
-END
-    exit 2
-}
+# Usage: tools/web.sh [--serve [PORT]]   builds the page; --serve also serves it on 127.0.0.1 (default port 8000)
+#        tools/web.sh --pack             builds it and leaves the site as build-web/laavasuihku-web-VERSION.tar.gz
+#        tools/web.sh --test             builds the page and its tests, and runs them:
+#                                        the unit tests under node, the page in headless Chromium
+#        tools/web.sh --bench            builds it and measures its frame rate in headless Chromium,
+#                                        with DevTools' CPU throttling at 1x, 2x and 4x
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/lib.sh
