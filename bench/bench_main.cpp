@@ -165,16 +165,28 @@ static void register_levels()
         const std::string name = simd_level_name(level);
         benchmark::RegisterBenchmark(("BM_ParticlePass_" + name).c_str(),
                                      [level](benchmark::State &s) { at_level(level, BM_ParticlePass, s); })
-            ->Arg(1000)->Arg(20000)->Arg(100000)->Arg(999000)->Unit(benchmark::kMicrosecond);
+            ->Arg(1000)
+            ->Arg(20000)
+            ->Arg(100000)
+            ->Arg(999000)
+            ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("BM_ParticlePassByBand_" + name).c_str(),
                                      [level](benchmark::State &s) { at_level(level, BM_ParticlePassMarking<true>, s); })
-            ->Arg(20000)->Arg(100000)->Arg(999000)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("BM_ParticlePassStraight_" + name).c_str(),
-                                     [level](benchmark::State &s) { at_level(level, BM_ParticlePassMarking<false>, s); })
-            ->Arg(20000)->Arg(100000)->Arg(999000)->Unit(benchmark::kMicrosecond);
+            ->Arg(20000)
+            ->Arg(100000)
+            ->Arg(999000)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(
+            ("BM_ParticlePassStraight_" + name).c_str(),
+            [level](benchmark::State &s) { at_level(level, BM_ParticlePassMarking<false>, s); })
+            ->Arg(20000)
+            ->Arg(100000)
+            ->Arg(999000)
+            ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("BM_Frame_" + name).c_str(),
                                      [level](benchmark::State &s) { at_level(level, BM_Frame, s); })
-            ->Arg(999000)->Unit(benchmark::kMicrosecond);
+            ->Arg(999000)
+            ->Unit(benchmark::kMicrosecond);
     }
     use_simd_level(widest);
 }

@@ -126,8 +126,8 @@ extern "C" time_t time(time_t *out)
 // LAAVA_FAIL_VIDEO_MODE: the display refuses the mode, with a reason of our own.
 extern "C" SDL_Surface *SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags)
 {
-    static auto real_set = reinterpret_cast<SDL_Surface *(*)(int, int, int, Uint32)>(
-        dlsym(RTLD_NEXT, "SDL_SetVideoMode"));
+    static auto real_set =
+        reinterpret_cast<SDL_Surface *(*)(int, int, int, Uint32)>(dlsym(RTLD_NEXT, "SDL_SetVideoMode"));
     if (getenv("LAAVA_FAIL_VIDEO_MODE")) {
         SDL_SetError("ei tilaa testissä");
         return nullptr;
@@ -138,8 +138,8 @@ extern "C" SDL_Surface *SDL_SetVideoMode(int width, int height, int bpp, Uint32 
 // LAAVA_FAIL_POOL: an allocation as large as the particle pool fails.
 void *operator new[](size_t size, const std::nothrow_t &tag) noexcept
 {
-    static auto real_new = reinterpret_cast<void *(*)(size_t, const std::nothrow_t &)>(
-        dlsym(RTLD_NEXT, "_ZnamRKSt9nothrow_t"));
+    static auto real_new =
+        reinterpret_cast<void *(*)(size_t, const std::nothrow_t &)>(dlsym(RTLD_NEXT, "_ZnamRKSt9nothrow_t"));
     if (getenv("LAAVA_FAIL_POOL") && size >= 1000000 * 24)
         return nullptr;
     return real_new(size, tag);

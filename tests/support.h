@@ -46,8 +46,8 @@ inline void fill_screen(SDL_Surface *s, Uint32 value)
 struct saved_settings {
     int n_, painovoima_, kulma_, ax_, ay_, minvoima_, maxvoima_, minkoko_, maxkoko_;
     saved_settings()
-        : n_(n), painovoima_(painovoima), kulma_(kulma), ax_(ax), ay_(ay), minvoima_(minvoima),
-          maxvoima_(maxvoima), minkoko_(minkoko), maxkoko_(maxkoko)
+        : n_(n), painovoima_(painovoima), kulma_(kulma), ax_(ax), ay_(ay), minvoima_(minvoima), maxvoima_(maxvoima),
+          minkoko_(minkoko), maxkoko_(maxkoko)
     {
     }
     ~saved_settings()
@@ -59,7 +59,7 @@ struct saved_settings {
 
 // Every test may change the settings; they are put back afterwards.
 class EffectTest : public ::testing::Test {
-  protected:
+protected:
     saved_settings saved;
     std::vector<particle> pool = std::vector<particle>(pool_size);
 };

@@ -6,7 +6,7 @@
 #include <cstring>
 
 class ControlsTest : public EffectTest {
-  protected:
+protected:
     Uint8 keys[key_states] = {};
     bool quit = false, bounce = false;
     Uint8 buttons = 0;

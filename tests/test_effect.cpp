@@ -10,10 +10,9 @@
 TEST(Palette, ReferenceEntries)
 {
     const std::pair<int, Uint32> expected[] = {
-        {0, 0xFFFFFF},   {1, 0xFFFFFC},   {14, 0xFFFFD5},  {15, 0xFFFFD1},  {42, 0xFFFF80},
-        {43, 0xFFFF7C},  {70, 0xFFFF2B},  {71, 0xFFFF27},  {84, 0xFFFF00},  {85, 0xFFFC00},
-        {168, 0xFF0300}, {169, 0xFF0000}, {170, 0xFC0000}, {253, 0x030000}, {254, 0x000000},
-        {255, 0x000000},
+        {0, 0xFFFFFF},   {1, 0xFFFFFC},   {14, 0xFFFFD5},  {15, 0xFFFFD1},  {42, 0xFFFF80},  {43, 0xFFFF7C},
+        {70, 0xFFFF2B},  {71, 0xFFFF27},  {84, 0xFFFF00},  {85, 0xFFFC00},  {168, 0xFF0300}, {169, 0xFF0000},
+        {170, 0xFC0000}, {253, 0x030000}, {254, 0x000000}, {255, 0x000000},
     };
     for (auto [i, colour] : expected)
         EXPECT_EQ(palette[i], colour) << "entry " << i;

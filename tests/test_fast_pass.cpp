@@ -88,8 +88,8 @@ static void expect_same_as_plain(const scene &s)
             std::vector<uint64_t> fast = run_scene(s, false, fast_pool);
             ASSERT_EQ(fast.size(), plain.size());
             for (size_t f = 0; f < fast.size(); ++f)
-                ASSERT_EQ(fast[f], plain[f]) << s.name << ", level " << simd_level_name(level) << (by_band ? ", by band" : "")
-                                             << ": first difference after frame " << f;
+                ASSERT_EQ(fast[f], plain[f]) << s.name << ", level " << simd_level_name(level)
+                                             << (by_band ? ", by band" : "") << ": first difference after frame " << f;
             EXPECT_EQ(memcmp(fast_pool.data(), plain_pool.data(), pool_size * sizeof(particle)), 0);
         }
     }
@@ -191,7 +191,8 @@ TEST(FastPass, CountsOutsideTheThousands)
 // double: not relaunched, and with bounce on not reversed.
 TEST(FastPass, SumsThatRoundOntoTheEdge)
 {
-    const float left_of_x_edge = std::nextafter(float(area_w), 0.0f), above_y_edge = std::nextafter(float(area_h), 0.0f);
+    const float left_of_x_edge = std::nextafter(float(area_w), 0.0f),
+                above_y_edge = std::nextafter(float(area_h), 0.0f);
     expect_same_as_plain({"edge sums", 40, [&](int f, bool &bounce, particle *pool) {
                               bounce = f % 2;
                               for (int slot : {3, 21, 40, 517})
@@ -207,8 +208,8 @@ TEST(FastPass, SumsThatRoundOntoTheEdge)
 // map at every level, the square drawn last must still win each pixel.
 TEST(FastPass, SquaresHangingOffTheScreen)
 {
-    const int corners[][2] = {{-1, 300}, {-2, 310}, {1022, 320}, {1023, 330}, {400, -1},
-                              {410, -2}, {420, 766}, {430, 767}, {-2, -2}, {1023, 767}};
+    const int corners[][2] = {{-1, 300}, {-2, 310},  {1022, 320}, {1023, 330}, {400, -1},
+                              {410, -2}, {420, 766}, {430, 767},  {-2, -2},    {1023, 767}};
     expect_same_as_plain({"off the screen", 12, [&](int f, bool &bounce, particle *pool) {
                               if (f == 0) {
                                   for (int i = n; i < 40000; ++i)
@@ -220,7 +221,8 @@ TEST(FastPass, SquaresHangingOffTheScreen)
                               for (const auto &c : corners) {
                                   // still, so that the pass after keeps them off the area
                                   const float x = float(c[0]), y = float(c[1]);
-                                  const float inside_x = std::clamp(x, 0.0f, float(area_w) - 1), inside_y = std::clamp(y, 0.0f, float(area_h) - 1);
+                                  const float inside_x = std::clamp(x, 0.0f, float(area_w) - 1),
+                                              inside_y = std::clamp(y, 0.0f, float(area_h) - 1);
                                   pool[slot] = make_particle(inside_x, inside_y, 0, 0, 20, 5);
                                   pool[slot + 1] = make_particle(x, y, 0, 0, 40, 5);
                                   pool[slot + 2] = make_particle(inside_x, inside_y, 0, 0, 60, 5);
@@ -239,8 +241,9 @@ TEST(FastPass, EverySquareOffTheArea)
     expect_same_as_plain({"all off the area", 4, [&](int f, bool &, particle *pool) {
                               n = 20000;
                               for (int i = 0; i < n; ++i)
-                                  pool[i] = f < 2 ? make_particle(float(1022 + i % 2), float(i % 700), 0, 0, 1 + i % 200, 5)
-                                                  : make_particle(float(i % 1000), float(766 + i % 2), 0, 0, 1 + i % 200, 5);
+                                  pool[i] =
+                                      f < 2 ? make_particle(float(1022 + i % 2), float(i % 700), 0, 0, 1 + i % 200, 5)
+                                            : make_particle(float(i % 1000), float(766 + i % 2), 0, 0, 1 + i % 200, 5);
                           }});
 }
 

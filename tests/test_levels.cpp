@@ -28,7 +28,11 @@ static bool runs_in_child(int (*probe)())
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-#define PROBE(instruction) [] { asm volatile(instruction ::: "memory"); return 0; }
+#define PROBE(instruction)                      \
+    [] {                                        \
+        asm volatile(instruction ::: "memory"); \
+        return 0;                               \
+    }
 
 struct extension {
     const char *name;
@@ -36,8 +40,10 @@ struct extension {
     int (*probe)();        // one instruction of it; 0 if it ran right
 };
 
-#define EXTENSION(name, libgcc, instruction) \
-    {name, [] { return __builtin_cpu_supports(libgcc) != 0; }, PROBE(instruction)}
+#define EXTENSION(name, libgcc, instruction)                                         \
+    {                                                                                \
+        name, [] { return __builtin_cpu_supports(libgcc) != 0; }, PROBE(instruction) \
+    }
 
 static int lzcnt_probe()
 {
@@ -127,7 +133,8 @@ TEST(Levels, ALevelTooWideOrTooNarrowIsCaught)
         return;
     }
     const char *one_of_its_extensions = level_extensions[size_t(widest)].front().name;
-    EXPECT_NE(level_mismatch(widest, one_of_its_extensions), "") << "as if the processor lacked " << one_of_its_extensions;
+    EXPECT_NE(level_mismatch(widest, one_of_its_extensions), "")
+        << "as if the processor lacked " << one_of_its_extensions;
     const std::string too_narrow = level_mismatch(simd_level(int(widest) - 1));
     EXPECT_NE(too_narrow, "");
     printf("%s\n", too_narrow.c_str());

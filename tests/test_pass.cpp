@@ -5,7 +5,7 @@
 #include <cstring>
 
 class PassTest : public EffectTest {
-  protected:
+protected:
     SDL_Surface *screen = test_screen();
     void SetUp() override
     {

@@ -79,14 +79,18 @@ static std::vector<hostile> hostile_pictures()
         {"unknown compression", bmp(16, 16, 24, 77, 0, "", std::string(16 * 16 * 3, '\x20'))},
         {"bitfields without masks", bmp(16, 16, 16, 3, 0, "", std::string(16 * 16 * 2, '\x20'))},
         {"top-down, taller than the int range allows, truncated",  // found by the fuzzer
-         std::string("BMF\0\0\0\0\0\0\0" "6\0\0\x80(\0\0\0\x02\x01\0\0\xfe" "B\xff\xff\x01\0\x18\x07\0\0\0\0", 34)},
+         std::string("BMF\0\0\0\0\0\0\0"
+                     "6\0\0\x80(\0\0\0\x02\x01\0\0\xfe"
+                     "B\xff\xff\x01\0\x18\x07\0\0\0\0",
+                     34)},
         // Each claims a picture of hundreds of megabytes in a few bytes.
         {"huge plain picture, pixels missing", bmp(16000, 16000, 32, 0, 0, "", std::string(64, '\x10'))},
         {"huge top-down picture, pixels missing", bmp(16000, -16000, 24, 0, 0, "", std::string(64, '\x10'))},
         {"huge RLE picture that ends at once", bmp(16000, 16000, 8, 1, 2, grey_palette(2), std::string{0, 1})},
         {"side past any real picture", bmp(70000, 1, 1, 0, 0, "", std::string(8752, '\x10'))},
         {"palette far past its bit depth", bmp(16, 16, 1, 0, 0x7FFFFFFF, grey_palette(2), std::string(64, '\x10'))},
-        {"pixel offset past the end", [&] {
+        {"pixel offset past the end",
+         [&] {
              std::string s = good.substr(0, 54 + 3000);
              s[10] = char(0xFF), s[11] = char(0xFF), s[12] = char(0xFF), s[13] = 0x7F;
              return s;
@@ -98,10 +102,11 @@ static std::vector<hostile> hostile_pictures()
 // gives the program's peak resident memory.
 static long expect_runs_and_ends_cleanly(const fs::path &dir, const std::string &what)
 {
-    run_result r = run_program(dir, {{"SDL_VIDEODRIVER", "dummy"},
-                                     {"LD_PRELOAD", LAAVA_SHIM},
-                                     {"LAAVA_DUMP_FRAMES", "6"},
-                                     {"LAAVA_DUMP_PREFIX", "f"}},
+    run_result r = run_program(dir,
+                               {{"SDL_VIDEODRIVER", "dummy"},
+                                {"LD_PRELOAD", LAAVA_SHIM},
+                                {"LAAVA_DUMP_FRAMES", "6"},
+                                {"LAAVA_DUMP_PREFIX", "f"}},
                                -1ms, 30000ms);
     EXPECT_TRUE(r.exited) << what << ": crashed or hung";
     EXPECT_EQ(r.status, 0) << what;
@@ -114,8 +119,8 @@ static long expect_runs_and_ends_cleanly(const fs::path &dir, const std::string 
 static std::vector<fs::path> real_pictures()
 {
     std::vector<fs::path> files;
-    for (const char *name : {"mono1", "pal4", "pal8", "rgb16", "rgb24", "rgb32", "bitfields16", "topdown24", "rle4",
-                             "rle8"})
+    for (const char *name :
+         {"mono1", "pal4", "pal8", "rgb16", "rgb24", "rgb32", "bitfields16", "topdown24", "rle4", "rle8"})
         files.push_back(fs::path(LAAVA_CORPUS) / (std::string(name) + ".bmp"));
     return files;
 }
@@ -131,8 +136,8 @@ TEST(HostilePictures, EachOneStartsRunsAndEndsWithinTheNormalPeakMemory)
         dir = fresh_folder("hostile");
         std::ofstream(dir / "tausta.bmp", std::ios::binary) << h.bytes;
         const long peak = expect_runs_and_ends_cleanly(dir, h.name);
-        EXPECT_LE(peak, normal_peak + slack_kib) << h.name << ": peak " << peak << " KiB, " << normal_peak
-                                                 << " KiB with no picture";
+        EXPECT_LE(peak, normal_peak + slack_kib)
+            << h.name << ": peak " << peak << " KiB, " << normal_peak << " KiB with no picture";
         fs::remove_all(dir);
     }
 }

@@ -144,9 +144,8 @@ TEST(Program, FirstLaunchesRepeatAndLaterOnesFollowTheClock)
     fs::path dir = fresh_folder("launches");
     fs::copy_file(LAAVA_TAUSTA, dir / "tausta.bmp");
     auto frames_at = [&](const char *clock, const char *name) {
-        run_program(dir, dummy_env({{"LAAVA_FAKE_TIME", clock},
-                                    {"LAAVA_DUMP_FRAMES", "3,40"},
-                                    {"LAAVA_DUMP_PREFIX", name}}));
+        run_program(
+            dir, dummy_env({{"LAAVA_FAKE_TIME", clock}, {"LAAVA_DUMP_FRAMES", "3,40"}, {"LAAVA_DUMP_PREFIX", name}}));
         return std::make_pair(read_frame(dir / (std::string(name) + "-3.raw")),
                               read_frame(dir / (std::string(name) + "-40.raw")));
     };

@@ -106,8 +106,8 @@ static uint32_t pool_digest(const particle *particles, int count)
     digest d;
     for (int i = 0; i < count; ++i) {
         const particle &p = particles[i];
-        d.add4(bits(p.x) << 32 | bits(p.y), bits(p.vx) << 32 | bits(p.vy), uint64_t(uint32_t(p.age)) << 32 | bits(p.koko),
-               uint64_t(i));
+        d.add4(bits(p.x) << 32 | bits(p.y), bits(p.vx) << 32 | bits(p.vy),
+               uint64_t(uint32_t(p.age)) << 32 | bits(p.koko), uint64_t(i));
     }
     return d.value();
 }
@@ -183,15 +183,16 @@ static void expect_recorded(const std::string &name, int particles, int frames, 
         if (line == want)
             return true;
         ADD_FAILURE() << "on " << simd_level_name(simd_level_in_use()) << ", frame " << frame << " parts from the run"
-                      << " recorded in " << path << ": its " << (line.substr(0, 8) != want.substr(0, 8) ? "particles" : "screen")
-                      << " differ (" << line << " against " << want << ")";
+                      << " recorded in " << path << ": its "
+                      << (line.substr(0, 8) != want.substr(0, 8) ? "particles" : "screen") << " differ (" << line
+                      << " against " << want << ")";
         return false;
     });
 }
 
 // On every level this processor has: each must give the same run.
 class RecordedRun : public ::testing::TestWithParam<simd_level> {
-  protected:
+protected:
     void SetUp() override
     {
         if (use_simd_level(GetParam()) != GetParam())
@@ -205,7 +206,10 @@ class RecordedRun : public ::testing::TestWithParam<simd_level> {
             GTEST_SKIP() << "under qemu the baseline and the widest level alone";
 #endif
     }
-    void TearDown() override { use_simd_level(widest_level()); }
+    void TearDown() override
+    {
+        use_simd_level(widest_level());
+    }
 };
 
 TEST_P(RecordedRun, TwentyThousandParticles)
@@ -228,6 +232,5 @@ TEST_P(RecordedRun, MostParticles)
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, RecordedRun,
-                         ::testing::Values(simd_level::baseline, simd_level::sse, simd_level::avx2,
-                                           simd_level::avx512),
+                         ::testing::Values(simd_level::baseline, simd_level::sse, simd_level::avx2, simd_level::avx512),
                          [](const auto &info) { return std::string(simd_level_name(info.param)); });

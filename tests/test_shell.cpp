@@ -13,8 +13,9 @@
 static SDL_Surface *patterned_picture(int bits)
 {
     SDL_Surface *s = bits == 8 ? SDL_CreateRGBSurface(SDL_SWSURFACE, screen_w, band_h, 8, 0, 0, 0, 0)
-                   : bits == 16 ? SDL_CreateRGBSurface(SDL_SWSURFACE, screen_w, band_h, 16, 0xF800, 0x07E0, 0x001F, 0)
-                   : SDL_CreateRGBSurface(SDL_SWSURFACE, screen_w, band_h, bits, 0xFF0000, 0xFF00, 0xFF, 0);
+                     : bits == 16
+                         ? SDL_CreateRGBSurface(SDL_SWSURFACE, screen_w, band_h, 16, 0xF800, 0x07E0, 0x001F, 0)
+                         : SDL_CreateRGBSurface(SDL_SWSURFACE, screen_w, band_h, bits, 0xFF0000, 0xFF00, 0xFF, 0);
     if (bits == 8) {
         SDL_Color colours[256];
         for (int i = 0; i < 256; ++i)
@@ -115,8 +116,8 @@ TEST(Events, OnlyCloseRequestsAreQueued)
 // period, the flip waits for the next refresh (the first at `phase`), as
 // one with vertical sync does. Says when each frame reached the screen.
 template <class Work>
-static std::vector<double> shown_frames(frame_clock &clock, int count, Work work, double refresh = 0,
-                                        double phase = 0, double overslept = 0)
+static std::vector<double> shown_frames(frame_clock &clock, int count, Work work, double refresh = 0, double phase = 0,
+                                        double overslept = 0)
 {
     std::vector<double> shown;
     double t = 0;
@@ -191,7 +192,8 @@ TEST(Pace, AFlipThatWaitsForTheRefreshIsNotWaitedForTwice)
             const double refresh = drift / rate;
             const int refreshes = refreshes_per_step(rate);
             frame_clock clock = clock_for(rate, true, 0);
-            auto shown = shown_frames(clock, 600, [](int) { return 0.004; }, refresh, 0.0003, 0.001);
+            auto shown = shown_frames(
+                clock, 600, [](int) { return 0.004; }, refresh, 0.0003, 0.001);
             int steady = 0;
             for (int k = 1; k < 600; ++k)
                 steady += std::lround((shown[k] - shown[k - 1]) / refresh) == refreshes;

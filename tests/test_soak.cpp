@@ -15,8 +15,8 @@ struct guarded_surface {
     static constexpr int guard_rows = 16, pitch = screen_w * 4 + 256;
     static constexpr uint8_t canary = 0xA5;
     std::vector<uint8_t> buffer = std::vector<uint8_t>(size_t(pitch) * (screen_h + 2 * guard_rows), canary);
-    SDL_Surface *surface = SDL_CreateRGBSurfaceFrom(buffer.data() + guard_rows * pitch, screen_w, screen_h, 32,
-                                                    pitch, 0xFF0000, 0xFF00, 0xFF, 0);
+    SDL_Surface *surface = SDL_CreateRGBSurfaceFrom(buffer.data() + guard_rows * pitch, screen_w, screen_h, 32, pitch,
+                                                    0xFF0000, 0xFF00, 0xFF, 0);
     ~guarded_surface() { SDL_FreeSurface(surface); }
 
     bool intact() const
@@ -35,7 +35,7 @@ struct guarded_surface {
 };
 
 class Soak : public EffectTest {
-  protected:
+protected:
     guarded_surface screen;
     SDL_Surface *picture = nullptr;
     bool quit = false, bounce = false;
@@ -45,7 +45,8 @@ class Soak : public EffectTest {
     {
         ASSERT_NE(test_screen(), nullptr);
         ASSERT_NE(screen.surface, nullptr);
-        picture = in_display_format(SDL_CreateRGBSurface(SDL_SWSURFACE, screen_w, band_h, 24, 0xFF0000, 0xFF00, 0xFF, 0));
+        picture =
+            in_display_format(SDL_CreateRGBSurface(SDL_SWSURFACE, screen_w, band_h, 24, 0xFF0000, 0xFF00, 0xFF, 0));
         seed_rnd(5);
         for (int i = 0; i < n; ++i)
             alusta(pool[i]);

@@ -34,7 +34,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     const double step = clock_for(atof(argv[2]), false, 0).step;
-    const std::vector<double> bare = argc == 4 ? read_flip_times(argv[3]) : bare_loop(step, flips.back() - flips.front());
+    const std::vector<double> bare =
+        argc == 4 ? read_flip_times(argv[3]) : bare_loop(step, flips.back() - flips.front());
     printf("steps of %.3f ms, %.1f a second\n", step * 1e3, 1 / step);
     print_figures("program", figures_of(flips, step));
     print_figures("bare loop", figures_of(bare, step));

@@ -77,7 +77,7 @@ int main(int argc, char **argv)
     put32(out, 0);
     put32(out, 0);
 
-    const double vent_x = 588, vent_y = 8;  // the emitter, 8 rows into the band
+    const double vent_x = 588, vent_y = 8;         // the emitter, 8 rows into the band
     for (int row = height - 1; row >= 0; --row) {  // BMP rows run bottom-up
         for (int col = 0; col < width; ++col) {
             double rock = noise(col / 48.0, row / 24.0);

@@ -88,7 +88,8 @@ double window_refresh_rate()
         (major > 1 || minor >= 3) && XGetWindowAttributes(dpy, info.info.x11.window, &window)) {
         int x, y;
         Window child;
-        XTranslateCoordinates(dpy, info.info.x11.window, window.root, window.width / 2, window.height / 2, &x, &y, &child);
+        XTranslateCoordinates(dpy, info.info.x11.window, window.root, window.width / 2, window.height / 2, &x, &y,
+                              &child);
         rate = crtc_rate(dpy, window.root, x, y);
     }
     if (info.info.x11.unlock_func)

@@ -17,9 +17,9 @@ static constexpr Uint32 fire_colour(int i)
     if (i <= 84) {
         r = 255, g = 255, b = (255 * (84 - i) + 42) / 84;  // white to yellow, rounded half up
     } else if (i <= 169) {
-        r = 255, g = 255 - 3 * (i - 84), b = 0;            // yellow to red
+        r = 255, g = 255 - 3 * (i - 84), b = 0;  // yellow to red
     } else if (i <= 254) {
-        r = 255 - 3 * (i - 169), g = 0, b = 0;             // red to black
+        r = 255 - 3 * (i - 169), g = 0, b = 0;  // red to black
     } else {
         r = g = b = 0;
     }

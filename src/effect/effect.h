@@ -8,10 +8,10 @@
 #include <cstdint>
 
 // Settings that steer the effect. Only the controls change them after start.
-extern int n;           // live particles: slots 0 .. n-1
-extern int painovoima;  // divisor of the downward pull
-extern int kulma;       // width of the launch fan in degrees
-extern int ax, ay;      // emitter
+extern int n;                   // live particles: slots 0 .. n-1
+extern int painovoima;          // divisor of the downward pull
+extern int kulma;               // width of the launch fan in degrees
+extern int ax, ay;              // emitter
 extern int minvoima, maxvoima;  // launch speed range
 extern int minkoko, maxkoko;    // koko range
 
@@ -22,7 +22,7 @@ constexpr int particle_batch = 1000;
 
 constexpr int screen_w = 1024;
 constexpr int screen_h = 768;
-constexpr int sky_h = 513;              // rows 0 .. 512 are black sky
+constexpr int sky_h = 513;                // rows 0 .. 512 are black sky
 constexpr int band_h = screen_h - sky_h;  // the picture's band below it
 constexpr int dot_size = 3;
 // A particle older than this (its palette index) is launched again.

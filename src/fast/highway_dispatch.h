@@ -22,8 +22,8 @@
 #define LAAVA_SSE4(function) laava::HWY_STATIC_DISPATCH(function)()
 #endif
 
-#define LAAVA_KERNELS_AT(level, function)                           \
-    ((level) == simd_level::avx512 ? LAAVA_AVX512(function)         \
-     : (level) == simd_level::avx2 ? LAAVA_AVX2(function)           \
-     : (level) == simd_level::sse  ? LAAVA_SSE4(function)           \
+#define LAAVA_KERNELS_AT(level, function)                   \
+    ((level) == simd_level::avx512 ? LAAVA_AVX512(function) \
+     : (level) == simd_level::avx2 ? LAAVA_AVX2(function)   \
+     : (level) == simd_level::sse  ? LAAVA_SSE4(function)   \
                                    : laava::HWY_STATIC_DISPATCH(function)())

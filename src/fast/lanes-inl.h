@@ -105,9 +105,12 @@ HWY_INLINE void store_records(const fields &r, particle *p)
     const DF df;
     const DQ dq;
     const VF age = hn::BitCast(df, r.age);
-    const auto xy01 = hn::BitCast(dq, hn::InterleaveLower(r.x, r.y)), xy23 = hn::BitCast(dq, hn::InterleaveUpper(df, r.x, r.y));
-    const auto v01 = hn::BitCast(dq, hn::InterleaveLower(r.vx, r.vy)), v23 = hn::BitCast(dq, hn::InterleaveUpper(df, r.vx, r.vy));
-    const auto ak01 = hn::BitCast(dq, hn::InterleaveLower(age, r.koko)), ak23 = hn::BitCast(dq, hn::InterleaveUpper(df, age, r.koko));
+    const auto xy01 = hn::BitCast(dq, hn::InterleaveLower(r.x, r.y)),
+               xy23 = hn::BitCast(dq, hn::InterleaveUpper(df, r.x, r.y));
+    const auto v01 = hn::BitCast(dq, hn::InterleaveLower(r.vx, r.vy)),
+               v23 = hn::BitCast(dq, hn::InterleaveUpper(df, r.vx, r.vy));
+    const auto ak01 = hn::BitCast(dq, hn::InterleaveLower(age, r.koko)),
+               ak23 = hn::BitCast(dq, hn::InterleaveUpper(df, age, r.koko));
     float *f = reinterpret_cast<float *>(p);
     store_blocks(df, hn::BitCast(df, hn::InterleaveLower(xy01, v01)), f);
     store_blocks(df, hn::BitCast(df, hn::OddEven(xy01, ak01)), f + 4);

@@ -158,7 +158,8 @@ HWY_INLINE void cos_sin(const trig_tables &trig, VI theta, VD &c0, VD &c1, VD &s
     const hn::Rebind<int64_t, DD> d64;
     const VI at = theta - hn::Set(di, trig_lo);
     if (hn::AllTrue(DU(), hn::Lt(hn::BitCast(DU(), at), hn::Set(DU(), uint32_t(trig_hi - trig_lo + 1))))) {
-        const auto at0 = hn::PromoteTo(d64, hn::LowerHalf(DIH(), at)), at1 = hn::PromoteTo(d64, hn::UpperHalf(DIH(), at));
+        const auto at0 = hn::PromoteTo(d64, hn::LowerHalf(DIH(), at)),
+                   at1 = hn::PromoteTo(d64, hn::UpperHalf(DIH(), at));
         c0 = hn::GatherIndex(dd, trig.cos, at0), c1 = hn::GatherIndex(dd, trig.cos, at1);
         s0 = hn::GatherIndex(dd, trig.sin, at0), s1 = hn::GatherIndex(dd, trig.sin, at1);
         return;
@@ -211,7 +212,8 @@ static void launch_group(particle *particles, const int32_t *slots, int count, c
     store_records(f, made);
     for (int i = 0; i < count; ++i)
         for (size_t at = 0; at < sizeof(particle); at += 8)
-            memcpy(reinterpret_cast<char *>(&particles[slots[i]]) + at, reinterpret_cast<const char *>(&made[i]) + at, 8);
+            memcpy(reinterpret_cast<char *>(&particles[slots[i]]) + at, reinterpret_cast<const char *>(&made[i]) + at,
+                   8);
 }
 
 static launch_kernels kernels()

@@ -34,7 +34,8 @@ static void append_square(int x, int y, int age)
     if (!on_screen(x, y))
         return;
     const band_mark m = square_entry(x, y, age);
-    const int top = std::max(y, 0) >> square_band_shift, bottom = std::min(y + dot_size - 1, screen_h - 1) >> square_band_shift;
+    const int top = std::max(y, 0) >> square_band_shift,
+              bottom = std::min(y + dot_size - 1, screen_h - 1) >> square_band_shift;
     place_mark<marking::by_band>(uint32_t(top), m);
     if (bottom != top)
         place_mark<marking::by_band>(uint32_t(bottom), m);
@@ -212,12 +213,13 @@ HWY_INLINE void step_group(particle *p, int first, double pull_div, block_work &
     } else {
         // Squares hanging off the screen mark their corners in the margins.
         const VI margin = hn::Set(di, dot_size - 1);
-        const MI off_screen = hn::Or(hn::Lt(hn::Or(draw_x + margin, draw_y + margin), hn::Zero(di)),
-                                     hn::Or(hn::Gt(draw_x, hn::Set(di, screen_w - 1)), hn::Gt(draw_y, hn::Set(di, screen_h - 1))));
+        const MI off_screen =
+            hn::Or(hn::Lt(hn::Or(draw_x + margin, draw_y + margin), hn::Zero(di)),
+                   hn::Or(hn::Gt(draw_x, hn::Set(di, screen_w - 1)), hn::Gt(draw_y, hn::Set(di, screen_h - 1))));
         const MI marked = hn::AndNot(off_screen, hn::Gt(r.age, hn::Zero(di)));
         const VI y = draw_y + hn::Set(di, map_top);
-        const VI cell = hn::ShiftLeft<map_w_shifts[0]>(y) + hn::ShiftLeft<map_w_shifts[1]>(y) + draw_x +
-                        hn::Set(di, map_left);
+        const VI cell =
+            hn::ShiftLeft<map_w_shifts[0]>(y) + hn::ShiftLeft<map_w_shifts[1]>(y) + draw_x + hn::Set(di, map_left);
         const VI marks = hn::Or(hn::ShiftLeft<8>(s.slot), r.age);
         int32_t *const pairs = reinterpret_cast<int32_t *>(&w.pairs[0].cell);
         static_assert(sizeof(band_mark) == 2 * sizeof(uint32_t));
@@ -230,7 +232,8 @@ HWY_INLINE void step_group(particle *p, int first, double pull_div, block_work &
         hn::Store(hn::InterleaveLower(di, to, marks), di, pairs);
         hn::Store(hn::InterleaveUpper(di, to, marks), di, pairs + lanes);
         if (way == marking::by_band)
-            hn::Store(hn::BitCast(DU(), hn::IfThenElse(marked, hn::ShiftRight<band_shift>(y), hn::Set(di, no_band))), DU(), w.bands);
+            hn::Store(hn::BitCast(DU(), hn::IfThenElse(marked, hn::ShiftRight<band_shift>(y), hn::Set(di, no_band))),
+                      DU(), w.bands);
     }
 
     const VI slots = s.slot;

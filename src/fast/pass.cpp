@@ -235,8 +235,10 @@ void particle_pass(SDL_Surface *screen, particle *particles, bool bounce)
         paint_marked_squares(screen, way);
     } else if (use_map) {
         // Corners off the screen, in the margins, are painted from its edge pixels.
-        const int lo_x = *std::min_element(w.lo_x, w.lo_x + max_lanes), hi_x = *std::max_element(w.hi_x, w.hi_x + max_lanes);
-        const int lo_y = *std::min_element(w.lo_y, w.lo_y + max_lanes), hi_y = *std::max_element(w.hi_y, w.hi_y + max_lanes);
+        const int lo_x = *std::min_element(w.lo_x, w.lo_x + max_lanes),
+                  hi_x = *std::max_element(w.hi_x, w.hi_x + max_lanes);
+        const int lo_y = *std::min_element(w.lo_y, w.lo_y + max_lanes),
+                  hi_y = *std::max_element(w.hi_y, w.hi_y + max_lanes);
         if (lo_x <= hi_x)
             paint_marks(screen,
                         {std::clamp(lo_x, 0, screen_w - 1), std::clamp(lo_y, 0, screen_h - 1),

@@ -29,4 +29,3 @@ struct kept_marking {
 // this processor: not on Intel's, whose own prefetchers do better alone.
 bool prefetch_pool();
 void use_prefetch_pool(bool prefetch);
-

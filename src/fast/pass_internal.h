@@ -63,7 +63,7 @@ enum class marking { none, straight, by_band };
 constexpr int band_shift = 3, band_rows = 1 << band_shift;
 constexpr int bands = (map_h + band_rows - 1) / band_rows;
 constexpr uint32_t no_band = bands;  // where lanes with no square append: emptied each block, never made
-constexpr int band_room = 4096;  // marks a buffer holds; one that could fill within a block is made early
+constexpr int band_room = 4096;      // marks a buffer holds; one that could fill within a block is made early
 
 struct band_mark {
     uint32_t cell, mark;  // the cell counted from the map's start

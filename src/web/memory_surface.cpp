@@ -40,6 +40,4 @@ extern "C" int SDL_LockSurface(SDL_Surface *)
     return 0;
 }
 
-extern "C" void SDL_UnlockSurface(SDL_Surface *)
-{
-}
+extern "C" void SDL_UnlockSurface(SDL_Surface *) {}

@@ -13,9 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
-void prepare_video()
-{
-}
+void prepare_video() {}
 
 const char *no_display_reason()
 {

@@ -8,8 +8,8 @@ struct refresh_pace {
     static constexpr int kept = 32;  // the intervals the rate is taken from
     double last = -1;                // when the previous refresh came, ms
     double intervals[kept] = {};
-    int seen = 0;                    // intervals noted so far
-    int since_step = 0;              // refreshes since the last step
+    int seen = 0;        // intervals noted so far
+    int since_step = 0;  // refreshes since the last step
 };
 
 // Notes a refresh at `now` (milliseconds); true if it is to show a new step.

@@ -26,15 +26,12 @@ using namespace std::chrono_literals;
 // never meet: Xvfb, which reports no refresh rate, unless a suite starts
 // another.
 class XServerTest : public ::testing::Test {
-  protected:
+protected:
     static inline pid_t server = -1;
     static inline std::string display_name;
     static inline Display *dpy = nullptr;
 
-    static void SetUpTestSuite()
-    {
-        start_server({"Xvfb", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-    }
+    static void SetUpTestSuite() { start_server({"Xvfb", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}); }
 
     static void start_server(std::vector<std::string> command)
     {
@@ -230,7 +227,7 @@ static sky_stats sky(const frame &f)
 // ---- The program in the window ----------------------------------------------
 
 class WindowTest : public XServerTest {
-  protected:
+protected:
     fs::path dir;
     running_program program;
     Window window = 0;
@@ -460,7 +457,10 @@ class WindowTest : public XServerTest {
         return false;
     }
 
-    bool uses_sdl2() const { return maps_library("libSDL2"); }
+    bool uses_sdl2() const
+    {
+        return maps_library("libSDL2");
+    }
 
     long peak_memory_kib() const
     {
@@ -655,7 +655,7 @@ TEST_F(WindowTest, OneFramePerRefreshSixtyWhereTheScreenReportsNoRate)
 // Xorg with its dummy video driver: a real X server whose RandR reports its
 // mode's refresh rate, 74.9 Hz, or 144 Hz once the test sets that mode.
 class XorgWindowTest : public WindowTest {
-  protected:
+protected:
     static constexpr double refresh_rate = 138.75e6 / (1728 * 1072);
     static constexpr double high_refresh_rate = 266.75e6 / (1728 * 1072);
 
@@ -674,8 +674,8 @@ class XorgWindowTest : public WindowTest {
     static void SetUpTestSuite()
     {
         fs::path dir = fresh_folder("xorg");
-        start_server({"Xorg", "-config", LAAVA_XORG_CONF, "-logfile", dir / "Xorg.log", "-noreset", "-nolisten",
-                      "tcp", "-novtswitch", "-sharevts"});
+        start_server({"Xorg", "-config", LAAVA_XORG_CONF, "-logfile", dir / "Xorg.log", "-noreset", "-nolisten", "tcp",
+                      "-novtswitch", "-sharevts"});
     }
 };
 
