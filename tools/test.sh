@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the tests. Ends non-zero if any stage failed.
 # Usage: tools/test.sh [--this-release | --all]
+#   Each first runs the quick checks (tools/check.sh: format, shellcheck, a
+#   build with warnings as errors, the unit tests) and stops there if they fail.
 #   tools/test.sh                 what a change needs, in minutes: an optimised build with
 #                                 all its tests (every vector level against the plain pass,
 #                                 the recorded runs, the real window, the package), and the
@@ -24,6 +26,8 @@ case "${1:-}" in
     *) usage ;;
 esac
 tools/deps.sh || { echo "could not install the packages the tests need" >&2; exit 1; }
+stage "quick checks" tools/check.sh
+stages_passed || exit 1
 stage "optimised build" build_and_test build -DCMAKE_BUILD_TYPE=Release -DLAAVA_TESTS=ON
 stage "web page" tools/web.sh --test
 if $this_release; then
