@@ -1,4 +1,4 @@
-// The desktop's pacing: the refresh rate from XRandR, and each frame held
+// The desktop's frame pace: the refresh rate from XRandR, and each frame held
 // until its deadline, then flipped.
 #include "desktop/frame_pace.h"
 #include "program/pace.h"
@@ -15,7 +15,7 @@
 #include <X11/extensions/Xrandr.h>
 #endif
 
-static bool pacing = false, flip_waits = false;
+static bool paced = false, flip_waits = false;
 static frame_clock frames;
 static double next_rate_look;
 
@@ -111,10 +111,10 @@ bool flip_waits_for_refresh()
     return asked && SDL_Linked_Version()->patch >= 50;
 }
 
-void start_pacing()
+void start_frame_pace()
 {
     char driver[32];
-    pacing = !SDL_VideoDriverName(driver, sizeof driver) || strcmp(driver, "dummy") != 0;
+    paced = !SDL_VideoDriverName(driver, sizeof driver) || strcmp(driver, "dummy") != 0;
     flip_waits = flip_waits_for_refresh();
     const double now = seconds_now();
     frames = clock_for(window_refresh_rate(), flip_waits, now);
@@ -132,7 +132,7 @@ static void follow_rate(double now)
 
 void show_frame(SDL_Surface *screen)
 {
-    if (!pacing) {
+    if (!paced) {
         SDL_Flip(screen);
         return;
     }

@@ -1,4 +1,4 @@
-// The desktop's pacing: the screen's refresh rate, and frames shown on their
+// The desktop's frame pace: the screen's refresh rate, and frames shown on their
 // deadlines (the rule is pace.h's).
 #pragma once
 
@@ -14,7 +14,7 @@ bool flip_waits_for_refresh();
 
 // Paces the frames to the display's refresh (60 a second where it reports no
 // rate); on SDL's dummy driver, with no screen, the frames go unpaced.
-void start_pacing();
+void start_frame_pace();
 
 // show_frame (platform.h) holds the frame just drawn until its deadline, then
 // shows it. At most once a second, it looks whether the window's monitor or

@@ -25,7 +25,7 @@ SDL_Surface *open_screen()
 SDL_Surface *prepare_screen(SDL_Surface *screen, SDL_Surface *background)
 {
     SDL_Flip(screen);
-    start_pacing();
+    start_frame_pace();
     keep_only_quit_events();
     return in_display_format(background);
 }

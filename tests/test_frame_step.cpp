@@ -74,7 +74,7 @@ TEST(Picture, SmallPictureLeavesTheRestOfTheBand)
     SDL_FreeSurface(small);
 }
 
-TEST(Redraw, ClearsTheSkyAndLaysThePictureInTheBand)
+TEST(DrawFrame, ClearsTheSkyAndLaysThePictureInTheBand)
 {
     saved_settings keep;
     SDL_Surface *screen = test_screen();
