@@ -24,7 +24,7 @@ function anotherBuild(name, mark) {
   cpSync(site, folder, { recursive: true });
   appendFileSync(join(folder, 'page.js'), `\nwindow.build = '${mark}';\n`);
   appendFileSync(join(folder, 'laavasuihku.js'), `\n// ${mark}\n`);
-  execFileSync(process.env.CMAKE || 'cmake', [`-DSITE=${folder}`, `-DTEMPLATE=${source}/src/web/service-worker.js.in`,
+  execFileSync(process.env.CMAKE || 'cmake', [`-DSITE=${folder}`, `-DTEMPLATE=${source}/src/web/site/service-worker.js.in`,
                                               '-P', `${source}/src/web/seal_site.cmake`]);
   return folder;
 }
