@@ -14,10 +14,12 @@ test_packages=(libgtest-dev libbenchmark-dev
 # it (Debian 13's emscripten does not bring them), Highway's headers, python3
 # to serve it, rsvg-convert for the app's icons.
 web_packages=(emscripten nodejs cmake make libhwy-dev python3 g++ librsvg2-bin)
-# Its tests: GoogleTest's sources, built with em++ to run under node, and a real
-# browser driven by puppeteer-core from the npm registry.
+# Its tests: GoogleTest's sources, built with em++ to run under node, and the
+# three engines' browsers: Chromium and Firefox ESR driven by puppeteer-core
+# from the npm registry, WebKitGTK's MiniBrowser by WebKitWebDriver on an X
+# server of its own (xvfb-run, which wants xauth).
 # (npm, where the machine's node does not bring its own.)
-web_test_packages=(googletest chromium)
+web_test_packages=(googletest chromium firefox-esr webkit2gtk-driver xvfb xauth)
 # Building for another architecture and running it under qemu, besides its cross compiler.
 cross_packages=(mmdebstrap mount qemu-user cmake make pkg-config librsvg2-bin)
 # What a sysroot of another architecture holds: the program's and the unit

@@ -53,7 +53,7 @@ echo "The page is in build-web/site/"
 if $test; then
     # node trusts its own list of certificate authorities unless told of the system's.
     (cd build-web/page-test && NODE_EXTRA_CA_CERTS=${NODE_EXTRA_CA_CERTS:-/etc/ssl/certs/ca-certificates.crt} \
-        npm install --no-audit --no-fund --loglevel=error) || exit 1
+        npm ci --no-audit --no-fund --loglevel=error) || exit 1
     $bench || run_tests build-web
 fi
 if $bench; then

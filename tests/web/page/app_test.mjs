@@ -10,7 +10,7 @@ import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, appendFileSync 
 import { createHash } from 'node:crypto';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { env, site, errors, status, waitFrames, settle, pictureAt, look } from './harness.mjs';
+import { env, site, errors, lacks, status, waitFrames, settle, pictureAt, look } from './harness.mjs';
 import { launchBrowser } from './site.mjs';
 
 const source = process.argv[4];
@@ -67,13 +67,12 @@ async function reloadUntilFrames(page) {
   await page.waitForFunction(() => window.laavasuihku.frames >= 1, { timeout: 20000 });
 }
 
-test('the manifest names the app, its icons load at their sizes, and the browser may install it', async () => {
-  const page = await fresh('', true);
-  await workerReady(page);
-  const devtools = await page.createCDPSession();
-  const { errors: manifestErrors, data } = await devtools.send('Page.getAppManifest');
-  assert.deepEqual(manifestErrors, []);
-  const manifest = JSON.parse(data);
+test('the manifest the page links names the app, and its icons load at their sizes', async () => {
+  const page = await fresh();
+  const manifest = await page.evaluate(async () => {
+    const link = document.querySelector('link[rel="manifest"]');
+    return (await fetch(link.href)).json();
+  });
   assert.equal(manifest.name, 'Laavasuihku!');
   assert.ok(['fullscreen', 'standalone'].includes(manifest.display));
   assert.ok(manifest.icons.some((i) => i.purpose === 'maskable'));
@@ -84,13 +83,24 @@ test('the manifest names the app, its icons load at their sizes, and the browser
     }, icon.src);
     assert.equal(size, icon.sizes, icon.src);
   }
+  await page.browserContext().close();
+});
+
+test('the browser reads the manifest without a fault, and may install the app', { skip: lacks('devtools') }, async () => {
+  const page = await fresh('', true);
+  await workerReady(page);
+  const devtools = await page.createCDPSession();
+  const { errors: manifestErrors, data } = await devtools.send('Page.getAppManifest');
+  assert.deepEqual(manifestErrors, []);
+  assert.equal(JSON.parse(data).name, 'Laavasuihku!');
   const { installabilityErrors } = await devtools.send('Page.getInstallabilityErrors');
   assert.deepEqual(installabilityErrors, []);
   await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).unregister());
   await page.close();
 });
 
-test('after a reload the worker controls the page, and offline a reload runs the fountain', async () => {
+// The page's worker ready, and a reload that it controls, its cache the site whole.
+async function controlledByWorker() {
   const page = await fresh();
   assert.equal(await workerReady(page), true, 'a worker is ready');
   await reloadUntilFrames(page);
@@ -98,7 +108,15 @@ test('after a reload the worker controls the page, and offline a reload runs the
   const caches = await cached(page);
   assert.equal(Object.keys(caches).length, 1);
   assert.deepEqual(Object.values(caches)[0], { ...siteSums(site), 'index.html': sha(join(site, 'index.html')) });
+  return page;
+}
 
+test('after a reload the worker controls the page, from a cache of the whole site', async () => {
+  await (await controlledByWorker()).browserContext().close();
+});
+
+test('offline, a reload runs the fountain', { skip: lacks('offline') }, async () => {
+  const page = await controlledByWorker();
   await page.setOfflineMode(true);
   const started = Date.now();
   await reloadUntilFrames(page);
@@ -119,8 +137,8 @@ test('a new build is offered, then taken whole on a tap, or when the page is nex
     await reloadUntilFrames(page);  // still the first build, from its cache; its worker finds the second
     assert.equal(await page.evaluate(() => window.build), undefined, 'the old build runs until the new one is taken');
     await page.waitForSelector('#update:not([hidden])', { timeout: 20000 });
-    await Promise.all([page.waitForNavigation(), page.click('#update')]);
-    await page.waitForFunction(() => window.laavasuihku?.frames >= 1, { timeout: 20000 });
+    await page.click('#update');
+    await page.waitForFunction(() => window.build === 'second' && window.laavasuihku?.frames >= 1, { timeout: 20000 });
     assert.equal(await page.evaluate(() => window.build), 'second');
     let caches = await cached(page);
     assert.deepEqual(Object.values(caches), [siteSums(second)], 'the second build whole, nothing of the first');
@@ -141,7 +159,7 @@ test('a new build is offered, then taken whole on a tap, or when the page is nex
   }
 });
 
-test('a build half replaced on the server is not taken, and a cache that cannot be written leaves the page running', async () => {
+test('a build half replaced on the server is not taken', async () => {
   const mixed = anotherBuild('mixed', 'mixed');
   cpSync(join(site, 'laavasuihku.js'), join(mixed, 'laavasuihku.js'));  // the worker lists the new one
   try {
@@ -162,8 +180,10 @@ test('a build half replaced on the server is not taken, and a cache that cannot 
   } finally {
     delete env.folder;
   }
+});
 
-  // No room for the cache: the worker does not install; the page runs from the network.
+test('a cache that cannot be written leaves the page running from the network', { skip: lacks('devtools') }, async () => {
+  // No room for the cache: the worker does not install.
   const context = await env.browser.createBrowserContext();
   const page = await context.newPage();
   const devtools = await page.createCDPSession();
@@ -178,8 +198,8 @@ test('a build half replaced on the server is not taken, and a cache that cannot 
   await context.close();
 });
 
-test('on an origin that is not secure the page runs as before, without a word of error', async () => {
-  const browser = await launchBrowser(['--host-resolver-rules=MAP laavasuihku.test 127.0.0.1']);
+test('on an origin that is not secure the page runs as before, without a word of error', { skip: lacks('hostAlias') }, async () => {
+  const browser = await launchBrowser({ hostAlias: 'laavasuihku.test' });
   try {
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
@@ -196,7 +216,7 @@ test('on an origin that is not secure the page runs as before, without a word of
   }
 });
 
-test('through WebGL the pixels are the fountain\'s, and a lost context comes back with the frames going', async () => {
+test('through WebGL the pixels are the fountain\'s, and a lost context comes back with the frames going', { skip: lacks('webgl') }, async () => {
   const page = await fresh('?draw=webgl2');
   assert.equal((await status(page)).drawing, 'webgl2');
   await settle(page);

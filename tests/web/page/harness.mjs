@@ -1,12 +1,16 @@
 // What the page's browser tests share: the site on a server of their own on
-// 127.0.0.1, Debian's Chromium, headless, and ways to read the page as a
-// person sees it: the canvas pixel by pixel, the counts from window.laavasuihku.
-// SITE_DIR and PICTURE are the test's arguments (CHROMIUM: the browser, /usr/bin/chromium by default).
+// 127.0.0.1, the browser of the engine under test (engines.mjs), and ways to
+// read the page as a person sees it: the canvas pixel by pixel, the counts
+// from window.laavasuihku. SITE_DIR and PICTURE are the test's arguments
+// (LAAVA_BROWSER: chromium, firefox or webkit).
 import { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { inflateSync } from 'node:zlib';
 import { serveSite, launchBrowser } from './site.mjs';
+import { engine, lacks } from './engines.mjs';
+
+export { engine, lacks };
 
 export const [site, picturePath] = process.argv.slice(2);
 export const errors = [];
@@ -15,6 +19,7 @@ export const env = {};  // base (the site's address) and browser, once started
 before(async () => {
   Object.assign(env, await serveSite(() => env.folder ?? site));  // env.folder: another build served in its place
   env.browser = await launchBrowser();
+  console.log(`in ${engine}: ${await env.browser.version()}`);
 });
 
 after(async () => {
@@ -22,11 +27,20 @@ after(async () => {
   env.server?.close();
 });
 
+// A device as this engine can be made one: where it emulates no phone, a
+// window of the phone's size; where it cannot set the density, at its own.
+export function asEngineCan(viewport) {
+  const { isMobile, hasTouch, ...window } = viewport;
+  if (lacks('density'))
+    window.deviceScaleFactor = 1;
+  return lacks('mobile') ? window : { ...window, isMobile, hasTouch };
+}
+
 // A new page at `path` of the site in a window or device (puppeteer's viewport),
 // its console errors kept for the last test.
 export async function open(path = '', viewport = { width: 1200, height: 1000, deviceScaleFactor: 1 }) {
   const page = await env.browser.newPage();
-  await page.setViewport(viewport);
+  await page.setViewport(asEngineCan(viewport));
   if (!path.startsWith('nowasm/')) {  // there the browser reports the missing file itself
     page.on('console', (m) => { if (m.type() === 'error') errors.push(`${path}: ${m.text()}`); });
     page.on('pageerror', (e) => errors.push(`${path}: ${e.message}`));
@@ -67,14 +81,20 @@ export function pictureAt() {
 
 // The canvas's own pixels as 0xRRGGBB, rows from the top.
 export async function canvasPixels(page) {
-  const bytes = await page.evaluate(() => {
+  const base64 = await page.evaluate(() => {
     // Copied onto a 2D canvas of its own: the page's draws through WebGL where it can.
     const c = document.getElementById('canvas'), copy = document.createElement('canvas');
     copy.width = c.width, copy.height = c.height;
     const context = copy.getContext('2d');
     context.drawImage(c, 0, 0);
-    return Array.from(context.getImageData(0, 0, c.width, c.height).data);
+    // As one string: WebDriver sends an array a number at a time.
+    const data = context.getImageData(0, 0, c.width, c.height).data, chunk = 0x8000;
+    let text = '';
+    for (let i = 0; i < data.length; i += chunk)
+      text += String.fromCharCode.apply(null, data.subarray(i, i + chunk));
+    return btoa(text);
   });
+  const bytes = Buffer.from(base64, 'base64');
   return Array.from({ length: 1024 * 768 }, (_, i) => bytes[4 * i] << 16 | bytes[4 * i + 1] << 8 | bytes[4 * i + 2]);
 }
 

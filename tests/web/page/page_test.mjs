@@ -1,14 +1,15 @@
-// The page in Debian's Chromium, headless, used as a person would: keys held,
-// the left button dragged and a finger moved on the canvas; the canvas read
-// back pixel by pixel, the counts from window.laavasuihku.
-// Usage: node page_test.mjs SITE_DIR PICTURE    (CHROMIUM: the browser, /usr/bin/chromium by default)
+// The page in a browser (LAAVA_BROWSER: chromium, firefox or webkit), used as
+// a person would: keys held, the left button dragged and a finger moved on
+// the canvas; the canvas read back pixel by pixel, the counts from
+// window.laavasuihku.
+// Usage: node page_test.mjs SITE_DIR PICTURE
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { env, errors, open, status, waitFrames, settle, pictureAt, look, onCanvas } from './harness.mjs';
+import { env, errors, lacks, open, status, waitFrames, settle, pictureAt, look, onCanvas } from './harness.mjs';
 
 async function hold(page, key, until, ...args) {
   await page.keyboard.down(key);
-  await page.waitForFunction(until, { timeout: 60000, polling: 'raf' }, ...args);
+  await page.waitForFunction(until, { timeout: 180000, polling: 'raf' }, ...args);
   await page.keyboard.up(key);
   await waitFrames(page, 2);
 }
@@ -46,37 +47,38 @@ test('the fountain rises over the picture in its fire colours, on a page titled 
   await page.close();
 });
 
-test('one step for each refresh, at 1000 particles and more', async () => {
+// s at the fewest, a from there to the most there may be with the pace
+// measured on the way (the rule holds at 1000; past that the pace is the
+// engine's and the processor's), s a while from there.
+test('one step for each refresh; a adds particles and s drops them, a thousand a frame, within 1000 .. 999,000', async () => {
   const page = await open();
   await waitFrames(page, 30);
-  for (const count of [1000, 100000, 999000]) {
-    if (count > 1000)
-      await hold(page, 'a', (n) => window.laavasuihku.particles >= n, count);
+  const measure = async () => {
     await waitFrames(page, 10);
-    const p = await pace(page);
+    const p = await pace(page), count = (await status(page)).particles;
     console.log(`${count} particles: ${p.steps.toFixed(1)} steps a second, ${p.refreshes.toFixed(1)} refreshes`);
-    if (count === 1000)
-      assert.ok(p.steps > 0.95 * p.refreshes && p.steps < 1.02 * p.refreshes, `a step for each refresh: ${JSON.stringify(p)}`);
-  }
-  await page.close();
-});
-
-test('a adds particles and s drops them, a thousand a frame, within 1000 .. 999,000', async () => {
-  const page = await open();
-  await waitFrames(page, 5);
-  await hold(page, 'a', () => window.laavasuihku.particles >= 50000);
+    return p;
+  };
+  const p = await measure();
+  assert.ok(p.steps > 0.95 * p.refreshes && p.steps < 1.02 * p.refreshes, `a step for each refresh: ${JSON.stringify(p)}`);
+  const frames = (await status(page)).frames;
+  await hold(page, 's', (f) => window.laavasuihku.frames >= f + 10, frames);
+  assert.equal((await status(page)).particles, 1000, 'no fewer than 1000');
+  await hold(page, 'a', () => window.laavasuihku.particles >= 100000);
   const many = (await status(page)).particles;
-  assert.ok(many >= 50000 && many % 1000 === 0, `${many}`);
+  assert.ok(many >= 100000 && many % 1000 === 0, `${many}`);
+  await measure();
   await hold(page, 'a', () => window.laavasuihku.particles >= 999000);
   await waitFrames(page, 5);
   assert.equal((await status(page)).particles, 999000, 'no more than 999,000');
-  await hold(page, 's', () => window.laavasuihku.particles <= 1000);
-  await waitFrames(page, 5);
-  assert.equal((await status(page)).particles, 1000, 'no fewer than 1000');
+  await measure();
+  await hold(page, 's', () => window.laavasuihku.particles <= 990000);
+  const fewer = (await status(page)).particles;
+  assert.ok(fewer <= 990000 && fewer % 1000 === 0, `${fewer}`);
   await page.close();
 });
 
-test('the left button dragged on the canvas moves the emitter, and so does a finger', async () => {
+test('the left button dragged on the canvas moves the emitter, the right one nothing', async () => {
   const page = await open();
   await settle(page);
   await page.mouse.move(...await onCanvas(page, 200, 300));
@@ -93,7 +95,12 @@ test('the left button dragged on the canvas moves the emitter, and so does a fin
   await page.mouse.up({ button: 'right' });
   await settle(page);
   assert.ok(Math.abs((await look(page)).meanX - 250) < 60, 'the right button moves nothing');
+  await page.close();
+});
 
+test('a finger on the canvas moves the emitter', { skip: lacks('touch') }, async () => {
+  const page = await open();
+  await settle(page);
   await page.touchscreen.touchStart(...await onCanvas(page, 700, 300));
   await page.touchscreen.touchMove(...await onCanvas(page, 760, 320));
   await settle(page);
@@ -112,13 +119,11 @@ test('b flips bouncing off the edges', async () => {
   await page.mouse.up();
   await settle(page);
   assert.ok((await look(page)).lit < 500, 'from the top-left corner a plain fountain leaves the screen');
-  // b flips bouncing on every frame that reads it held: tapped until it is on.
+  // b flips bouncing on every frame that reads it held: tapped, for less
+  // than a frame, until it is on (a tap between two frames is not read).
   const tapUntil = async (on) => {
-    for (let tap = 0; tap < 5 && (await status(page)).bouncing !== on; ++tap) {
-      const frames = (await status(page)).frames;
-      await page.keyboard.down('b');
-      await page.waitForFunction((f) => window.laavasuihku.frames > f, { polling: 'raf' }, frames);
-      await page.keyboard.up('b');
+    for (let tap = 0; tap < 10 && (await status(page)).bouncing !== on; ++tap) {
+      await page.keyboard.press('b', { delay: 10 });
       await waitFrames(page, 2);
     }
     assert.equal((await status(page)).bouncing, on);
@@ -148,12 +153,14 @@ test('Escape stops the frames, the last stays, and the page says so', async () =
   await page.close();
 });
 
-test('a page that cannot run the module says why, not a blank canvas', async () => {
+test('a page that cannot load the module says why, not a blank canvas', async () => {
   const page = await open('nowasm/');
   await page.waitForFunction(() => window.laavasuihku.error !== '', { timeout: 20000 });
   assert.notEqual(await page.$eval('#status', (e) => e.textContent), '');
   await page.close();
+});
 
+test('a browser without WebAssembly SIMD is told what it needs', { skip: lacks('beforePage') }, async () => {
   const old = await env.browser.newPage();
   await old.evaluateOnNewDocument(() => { WebAssembly.validate = () => false; });
   await old.goto(env.base);

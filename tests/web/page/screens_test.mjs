@@ -1,13 +1,14 @@
-// The page on every screen and by touch alone, in Debian's Chromium with its
-// device emulation: windows from small to 4K, phones and tablets in both
-// orientations at 1 to 3 device pixels per CSS pixel; fingers through the
-// DevTools Protocol's touch events, several at once.
+// The page on every screen and by touch alone, in a browser (LAAVA_BROWSER):
+// windows from small to 4K, phones and tablets in both orientations at 1 to 3
+// device pixels per CSS pixel, emulated where the engine can and otherwise
+// windows of their size; fingers through the engine's touch input, several
+// at once.
 // Usage: node screens_test.mjs SITE_DIR PICTURE
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { pathToFileURL } from 'node:url';
 import { join } from 'node:path';
-import { env, site, errors, open, status, waitFrames, settle, look, onCanvas, canvasPixels, screenPixels } from './harness.mjs';
+import { env, site, errors, lacks, asEngineCan, open, status, waitFrames, settle, look, onCanvas, canvasPixels, screenPixels } from './harness.mjs';
 
 const touch = { isMobile: true, hasTouch: true };
 const screens = [
@@ -63,25 +64,37 @@ async function expectFitted(page, what) {
               `controls ${s.controls[0].x >= c.x + c.width ? 'beside' : 'below'} it`);
 }
 
-test('on every screen the canvas is whole, 4:3, large and crisp, and refits on a resize, a rotation and a new density', async () => {
+test('on every screen the canvas is whole, 4:3, large and crisp, and refits on a resize and a rotation', async () => {
   for (const screen of screens) {
     const { name, ...viewport } = screen;
     const page = await open('', viewport);
     await waitFrames(page, 1);
-    await expectFitted(page, `${name} ${viewport.width} × ${viewport.height} at ${viewport.deviceScaleFactor}×`);
+    const dpr = asEngineCan(viewport).deviceScaleFactor;
+    await expectFitted(page, `${name} ${viewport.width} × ${viewport.height} at ${dpr}×`);
     // Turned, or a window made the other shape.
-    await page.setViewport({ ...viewport, width: viewport.height, height: viewport.width, isLandscape: viewport.width < viewport.height });
+    await page.setViewport(asEngineCan({ ...viewport, width: viewport.height, height: viewport.width,
+                                         isLandscape: viewport.width < viewport.height }));
     await expectFitted(page, `${name} turned, ${viewport.height} × ${viewport.width}`);
-    // Moved to a screen of another density.
+    await page.close();
+  }
+});
+
+test('moved to a screen of another density, the canvas refits', { skip: lacks('density') }, async () => {
+  for (const screen of screens) {
+    const { name, ...viewport } = screen;
+    // Turned first: DevTools' emulation tells the page nothing of a density
+    // changed alone, so the window changes shape with it.
+    const page = await open('', { ...viewport, width: viewport.height, height: viewport.width });
+    await waitFrames(page, 3);
     const dpr = viewport.deviceScaleFactor === 1 ? 2 : 1;
-    await page.setViewport({ ...viewport, deviceScaleFactor: dpr });
+    await page.setViewport(asEngineCan({ ...viewport, deviceScaleFactor: dpr }));
     await expectFitted(page, `${name} at ${dpr}×`);
     await page.close();
   }
 });
 
 // A frame that stays (Escape), read from the canvas and from the screen.
-test('enlarged by whole device pixels, every canvas pixel is a sharp square on the screen', async () => {
+test('enlarged by whole device pixels, every canvas pixel is a sharp square on the screen', { skip: lacks('density') }, async () => {
   for (const viewport of [{ width: 1440, height: 820, deviceScaleFactor: 2 },
                           { width: 390, height: 844, deviceScaleFactor: 3, ...touch }]) {
     const page = await open('', viewport);
@@ -110,7 +123,7 @@ test('enlarged by whole device pixels, every canvas pixel is a sharp square on t
   }
 });
 
-// Fingers on the controls and the canvas, through the DevTools Protocol's touch events.
+// Fingers on the controls and the canvas.
 async function centre(page, selector) {
   const b = await (await page.$(selector)).boundingBox();
   return [b.x + b.width / 2, b.y + b.height / 2];
@@ -124,7 +137,7 @@ async function holdControl(page, key, until, ...args) {
   await waitFrames(page, 2);
 }
 
-test('by touch alone: every control acts as its key, bounce is a tap, several fingers at once, stop stops', async () => {
+test('by touch alone: every control acts as its key, bounce is a tap, several fingers at once, stop stops', { skip: lacks('touch') }, async () => {
   const page = await open('', { width: 390, height: 844, deviceScaleFactor: 3, ...touch });
   await waitFrames(page, 5);
   let s = await status(page);
@@ -142,12 +155,16 @@ test('by touch alone: every control acts as its key, bounce is a tap, several fi
   assert.equal(await page.$eval('#pull', (e) => e.textContent), `1/${s.pull}`);
   assert.equal(await page.$eval('#particles', (e) => e.textContent), s.particles.toLocaleString('en'));
 
-  // A tap shorter than a frame still counts.
-  const before = s.particles;
-  await page.touchscreen.tap(...await centre(page, control('a')));
+  // A tap shorter than a frame still counts, and a tap adds a batch for
+  // each frame it spans at most (on a busy machine the browser may hold
+  // the finger down over a few), none once lifted.
+  const before = s.particles, [x, y] = await centre(page, control('a'));
+  const tapped = (await status(page)).frames;
+  await page.touchscreen.tap(x, y);
+  const spanned = (await status(page)).frames - tapped + 1;
   await waitFrames(page, 3);
   const added = (await status(page)).particles - before;
-  assert.ok(added === 1000 || added === 2000, `a quick tap on More adds a batch: ${added}`);
+  assert.ok(added >= 1000 && added <= 1000 * Math.max(2, spanned), `a quick tap on More adds a batch: ${added} over ${spanned} frames`);
 
   // Bounce flips once however long the finger rests, and back on the next tap.
   for (const on of [true, false]) {
@@ -202,7 +219,7 @@ async function expectLetGo(page, what, field) {
   assert.equal((await status(page))[field], was, `${what}: let go`);
 }
 
-test('a finger sliding off a control, or a page losing focus or hidden, lets go of what it held', async () => {
+test('a finger sliding off a control lets go of it', { skip: lacks('touch') }, async () => {
   const page = await open('', { width: 390, height: 844, deviceScaleFactor: 3, ...touch });
   await waitFrames(page, 5);
   const finger = await page.touchscreen.touchStart(...await centre(page, control('q')));
@@ -210,6 +227,12 @@ test('a finger sliding off a control, or a page losing focus or hidden, lets go 
   await finger.move(...await onCanvas(page, 500, 100));  // off the control, held on
   await expectLetGo(page, 'a finger slid off Wider', 'fan');
   await finger.end();
+  await page.close();
+});
+
+test('a page hidden lets go of what a finger or a key held', { skip: lacks('tabs') || lacks('touch') }, async () => {
+  const page = await open('', { width: 390, height: 844, deviceScaleFactor: 3, ...touch });
+  await waitFrames(page, 5);
 
   const other = await env.browser.newPage();  // a tab to switch to
   await page.bringToFront();
@@ -232,7 +255,7 @@ test('a finger sliding off a control, or a page losing focus or hidden, lets go 
   await page.close();
 });
 
-test('no gesture on the canvas or the controls scrolls, zooms, selects or opens a menu', async () => {
+test('no gesture on the canvas or the controls scrolls, zooms, selects or opens a menu', { skip: lacks('devtools') }, async () => {
   const page = await open('', { width: 390, height: 844, deviceScaleFactor: 3, ...touch });
   await waitFrames(page, 5);
   const cdp = await page.createCDPSession();
@@ -269,7 +292,10 @@ test('fullscreen holds the stage, fits the canvas the same way, and leaves again
   await page.click('#fullscreen');
   await page.waitForFunction(() => !document.fullscreenElement);
   await expectFitted(page, 'left fullscreen');
+  await page.close();
+});
 
+test('without the Fullscreen API its control is hidden', { skip: lacks('beforePage') }, async () => {
   const without = await env.browser.newPage();
   await without.evaluateOnNewDocument(() => {
     for (const name of ['fullscreenEnabled', 'webkitFullscreenEnabled'])
@@ -279,15 +305,23 @@ test('fullscreen holds the stage, fits the canvas the same way, and leaves again
   await without.waitForFunction(() => window.laavasuihku.frames > 0);
   assert.equal(await without.$eval('#fullscreen', (e) => e.hidden), true, 'hidden where the browser has no fullscreen');
   await without.close();
-  await page.close();
 });
 
-test('opened from its file, the page says it must be served, and how', async () => {
+// Chromium and WebKit run no module of a page opened from its file; Firefox
+// runs this one, from files beside it.
+test('opened from its file, the page runs, or says it must be served, and how', async () => {
   const page = await env.browser.newPage();  // its console errors are the browser's own, on the modules it will not load
   await page.goto(pathToFileURL(join(site, 'index.html')).href);
-  const said = await page.$eval('#status', (e) => e.textContent);
-  assert.match(said, /must be served/);
-  assert.match(said, /bash tools\/web\.sh --serve/);
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  const { said, frames } = await page.evaluate(() => ({ said: document.getElementById('status').textContent,
+                                                         frames: window.laavasuihku?.frames ?? 0 }));
+  if (frames > 0) {
+    assert.equal(said, '', 'running, the page says nothing');
+  } else {
+    assert.match(said, /must be served/);
+    assert.match(said, /bash tools\/web\.sh --serve/);
+  }
+  console.log(frames > 0 ? `from its file the page runs: ${frames} frames in a second` : `from its file: ${said}`);
   await page.close();
 });
 

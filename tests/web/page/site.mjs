@@ -1,9 +1,8 @@
-// The site on a server of its own on 127.0.0.1, and Debian's Chromium,
-// headless, to open it: shared by the page's tests and its bench.
+// The site on a server of its own on 127.0.0.1, and the browser to open it
+// (engines.mjs): shared by the page's tests and its bench.
 import { createServer } from 'node:http';
 import { readFileSync } from 'node:fs';
 import { join, extname } from 'node:path';
-import puppeteer from 'puppeteer-core';
 
 const types = {
   '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
@@ -33,11 +32,4 @@ export async function serveSite(folder) {
   return { server, base: `http://127.0.0.1:${server.address().port}/` };
 }
 
-export const launchBrowser = (more = []) => puppeteer.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  // No GPU here: WebGL on Chromium's software renderer, asked for by name.
-  args: ['--no-sandbox', '--disable-gpu', '--enable-unsafe-swiftshader', '--disable-quic', '--no-first-run',
-         '--disable-background-networking', '--disable-component-update', '--disable-sync', '--window-size=1200,1000',
-         ...more],
-});
+export { launchBrowser } from './engines.mjs';
