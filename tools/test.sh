@@ -6,7 +6,8 @@
 #   tools/test.sh                 what a change needs, in minutes: an optimised build with
 #                                 all its tests (every vector level against the plain pass,
 #                                 the recorded runs, the real window, the package), and the
-#                                 page: its unit tests under node, the page in headless Chromium
+#                                 page: its unit tests under node, the page in Chromium,
+#                                 Firefox and WebKit
 #   tools/test.sh --this-release  that, the same tests under AddressSanitizer and
 #                                 UndefinedBehaviorSanitizer, a minute of fuzzing the
 #                                 picture loader, and the unit tests built for arm64 and

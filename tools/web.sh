@@ -4,7 +4,7 @@
 # Usage: tools/web.sh [--serve [PORT]]   builds the page; --serve also serves it on 127.0.0.1 (default port 8000)
 #        tools/web.sh --pack             builds it and leaves the site as build-web/laavasuihku-web-VERSION.tar.gz
 #        tools/web.sh --test             builds the page and its tests, and runs them:
-#                                        the unit tests under node, the page in headless Chromium
+#                                        the unit tests under node, the page in Chromium, Firefox and WebKit
 #        tools/web.sh --bench            builds it and measures its frame rate in headless Chromium,
 #                                        with DevTools' CPU throttling at 1x, 2x and 4x
 set -euo pipefail
