@@ -54,6 +54,7 @@ if $test; then
     # node trusts its own list of certificate authorities unless told of the system's.
     (cd build-web/page-test && NODE_EXTRA_CA_CERTS=${NODE_EXTRA_CA_CERTS:-/etc/ssl/certs/ca-certificates.crt} \
         npm ci --no-audit --no-fund --loglevel=error) || exit 1
+    echo "The page's browsers: $(dpkg-query -W -f='${Package} ${Version}; ' chromium firefox-esr libwebkit2gtk-4.1-0)"
     $bench || run_tests build-web
 fi
 if $bench; then

@@ -110,6 +110,18 @@ test('a finger on the canvas moves the emitter', { skip: lacks('touch') }, async
   await page.close();
 });
 
+test('q and w widen and narrow the fan, e and r weaken and strengthen the pull', async () => {
+  const page = await open();
+  await waitFrames(page, 5);
+  await hold(page, 'q', () => window.laavasuihku.fan >= 60);
+  await hold(page, 'w', () => window.laavasuihku.fan <= 30);
+  await hold(page, 'e', () => window.laavasuihku.pull >= 20);
+  await hold(page, 'r', () => window.laavasuihku.pull <= 10);
+  const s = await status(page);
+  assert.ok(s.fan <= 30 && s.fan % 5 === 0 && s.pull <= 10, JSON.stringify(s));
+  await page.close();
+});
+
 test('b flips bouncing off the edges', async () => {
   const page = await open();
   await waitFrames(page, 5);

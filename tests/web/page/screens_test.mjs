@@ -197,17 +197,31 @@ test('by touch alone: every control acts as its key, bounce is a tap, several fi
   await page.close();
 });
 
-test('with a mouse the controls work too', async () => {
+// Where no finger can be tested (WebKit here), this is how the controls are.
+test('with a mouse every control acts as its key, and let go it stops', async () => {
   const page = await open('', { width: 1280, height: 720, deviceScaleFactor: 1 });
   await waitFrames(page, 5);
-  await page.mouse.move(...await centre(page, control('q')));
-  await page.mouse.down();
-  await page.waitForFunction(() => window.laavasuihku.fan >= 80, { timeout: 60000, polling: 'raf' });
-  await page.mouse.up();
-  await waitFrames(page, 2);
+  const press = async (key, until) => {
+    await page.mouse.move(...await centre(page, control(key)));
+    await page.mouse.down();
+    await page.waitForFunction(until, { timeout: 60000, polling: 'raf' });
+    await page.mouse.up();
+    if (key !== 'Escape')  // after Stop no frame comes
+      await waitFrames(page, 2);
+  };
+  await press('q', () => window.laavasuihku.fan >= 80);
   const fan = (await status(page)).fan;
   await waitFrames(page, 10);
   assert.equal((await status(page)).fan, fan, 'let go, the fan stays');
+  await press('w', () => window.laavasuihku.fan <= 20);
+  await press('e', () => window.laavasuihku.pull >= 30);
+  await press('r', () => window.laavasuihku.pull <= 10);
+  await press('a', () => window.laavasuihku.particles >= 20000);
+  await press('s', () => window.laavasuihku.particles <= 10000);
+  await press('b', () => window.laavasuihku.bouncing);
+  await press('Escape', () => window.laavasuihku.stopped);
+  const s = await status(page);
+  assert.ok(s.fan <= 20 && s.pull <= 10 && s.particles <= 10000 && s.bouncing && s.stopped, JSON.stringify(s));
   await page.close();
 });
 
