@@ -119,7 +119,7 @@ class Touchscreen {
   }
   touchMove(x, y) { return this.last.send(this.last.moveAction(x, y)); }
   touchEnd() { return this.last.send({ type: 'pointerUp', button: 0 }); }
-  async tap(x, y) { (await this.touchStart(x, y)).end(); }
+  async tap(x, y) { await (await this.touchStart(x, y)).end(); }
 }
 
 class WebDriverPage {
