@@ -292,7 +292,8 @@ export async function launchWebKit() {
   const capabilities = { alwaysMatch: { 'webkitgtk:browserOptions': { binary: browserPath, args: ['--automation'] } } };
   for (let tries = 0; ; ++tries) {
     try {
-      const response = await fetch(`${base}/session`, { method: 'POST', body: JSON.stringify({ capabilities }) });
+      const response = await fetch(`${base}/session`, { method: 'POST', headers: { 'Content-Type': 'application/json' },
+                                                         body: JSON.stringify({ capabilities }) });
       const { value } = await response.json();
       if (!response.ok)
         throw new Error(`WebKitWebDriver: ${value.error}: ${value.message}`);
