@@ -168,9 +168,14 @@ test('a build half replaced on the server is not taken', async () => {
     const before = await cached(page);
     env.folder = mixed;
     await reloadUntilFrames(page);
-    await page.evaluate(async () => {
+    await page.evaluate(async () => {  // until the new worker's install has ended
       const registration = await navigator.serviceWorker.getRegistration();
       await registration.update().catch(() => {});
+      const worker = registration.installing;
+      if (worker)
+        await new Promise((ended) => {
+          worker.onstatechange = () => worker.state !== 'installing' && ended();
+        });
     });
     await waitFrames(page, 30);
     assert.equal(await page.$eval('#update', (b) => b.hidden), true, 'no new build offered');
