@@ -13,8 +13,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/lib.sh
 dir=${1:-build}
-# shellcheck disable=SC2046  # need_sdl names a package or none
-install_packages "${program_packages[@]}" $(need_sdl) valgrind libbenchmark-dev
+# The build configures the tests too: their packages as well.
+tools/deps.sh && install_packages valgrind
 configure_and_build "$dir" -DCMAKE_BUILD_TYPE=Release -- --target laavasuihku_pass_counts laavasuihku_bench >/dev/null
 
 # name: the L1 data cache and the last level, as valgrind takes them (size,ways,line)
