@@ -14,7 +14,10 @@ cd "$(dirname "$0")/.."
 . tools/lib.sh
 dir=${1:-build}
 # The build configures the tests too: their packages as well.
-tools/deps.sh && install_packages valgrind
+if ! tools/deps.sh || ! install_packages valgrind; then
+    echo "could not install the packages the counts need" >&2
+    exit 1
+fi
 configure_and_build "$dir" -DCMAKE_BUILD_TYPE=Release -- --target laavasuihku_pass_counts laavasuihku_bench >/dev/null
 
 # name: the L1 data cache and the last level, as valgrind takes them (size,ways,line)
