@@ -130,11 +130,22 @@ async function centre(page, selector) {
 }
 const control = (key) => `button[data-key="${key}"]`;
 
-async function holdControl(page, key, until, ...args) {
-  const finger = await page.touchscreen.touchStart(...await centre(page, control(key)));
-  await page.waitForFunction(until, { timeout: 60000, polling: 'raf' }, ...args);
-  await finger.end();
-  await waitFrames(page, 2);
+// Holds a control, by a finger or by the mouse, until `until` holds in the page; then lets go.
+async function holdControl(page, key, until, by = 'finger') {
+  const at = await centre(page, control(key));
+  let letGo;
+  if (by === 'mouse') {
+    await page.mouse.move(...at);
+    await page.mouse.down();
+    letGo = () => page.mouse.up();
+  } else {
+    const finger = await page.touchscreen.touchStart(...at);
+    letGo = () => finger.end();
+  }
+  await page.waitForFunction(until, { timeout: 60000, polling: 'raf' });
+  await letGo();
+  if (key !== 'Escape')  // after Stop no frame comes
+    await waitFrames(page, 2);
 }
 
 test('by touch alone: every control acts as its key, bounce is a tap, several fingers at once, stop stops', { skip: lacks('touch') }, async () => {
@@ -201,14 +212,7 @@ test('by touch alone: every control acts as its key, bounce is a tap, several fi
 test('with a mouse every control acts as its key, and let go it stops', async () => {
   const page = await open('', { width: 1280, height: 720, deviceScaleFactor: 1 });
   await waitFrames(page, 5);
-  const press = async (key, until) => {
-    await page.mouse.move(...await centre(page, control(key)));
-    await page.mouse.down();
-    await page.waitForFunction(until, { timeout: 60000, polling: 'raf' });
-    await page.mouse.up();
-    if (key !== 'Escape')  // after Stop no frame comes
-      await waitFrames(page, 2);
-  };
+  const press = (key, until) => holdControl(page, key, until, 'mouse');
   await press('q', () => window.laavasuihku.fan >= 80);
   const fan = (await status(page)).fan;
   await waitFrames(page, 10);
