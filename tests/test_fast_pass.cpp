@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 static uint64_t hash_words(const void *data, size_t bytes)
 {
@@ -199,6 +200,27 @@ TEST(FastPass, SumsThatRoundOntoTheEdge)
                                   pool[slot] = make_particle(left_of_x_edge, 300, 0.00005f, 0, 10, 5);
                               for (int slot : {9, 30, 700})
                                   pool[slot] = make_particle(400, above_y_edge, 0, 0.00005f, 10, 5);
+                          }});
+}
+
+// Records the program never makes, whose age only the sum in double tells:
+// a negative age or koko, a koko under 1/32 or just under 1, one of 2^24.
+TEST(FastPass, AgesAndKokosOutsideTheDraw)
+{
+    const std::pair<int, float> ages_kokos[] = {{-5, 2.5f},       {10, -0.5f},   {2, -3.7f},
+                                                {7, -0.0f},       {100, 1e-30f}, {200, std::nextafter(1.0f, 0.0f)},
+                                                {3, 16777216.0f}, {-20, 30.0f}};
+    expect_same_as_plain({"odd ages", 8, [&](int f, bool &, particle *pool) {
+                              if (f == 0) {
+                                  for (int i = n; i < 30000; ++i)
+                                      alusta(pool[i]);
+                                  n = 30000;
+                              }
+                              int slot = 100 + f;
+                              for (const auto &[age, koko] : ages_kokos) {
+                                  pool[slot] = make_particle(500, 300, 1, -2, age, koko);
+                                  slot += 37;
+                              }
                           }});
 }
 

@@ -111,6 +111,20 @@ HWY_INLINE hn::Mask<DF> on_edge(VF pos, float edge)
     return hn::Eq(pos, hn::Set(DF(), edge));
 }
 
+// The age's sum is made in ints, but on AVX-512, where the double sum was as
+// fast (docs/performance.md). For an age and a koko not negative,
+// int(age + double(koko)) is age + int(koko) wherever either stays within
+// the palette: there the double sum is exact, or for a koko below 1/32 stays
+// below the next integer. Past the palette the particle is launched again,
+// its age not kept (and past int's range neither sum has a value). A
+// negative one (never in a record the program makes) only the double sum tells.
+constexpr bool age_in_ints = HWY_TARGET != HWY_AVX3;
+
+HWY_INLINE MI age_not_in_ints(VI age, VF koko)
+{
+    return hn::Lt(hn::Or(age, hn::BitCast(DI(), koko)), hn::Zero(DI()));  // either's sign bit
+}
+
 // For each set of eight lanes (bit k for lane k), the lanes in order, packed
 // to the front, a byte each.
 alignas(8) static constexpr std::array<std::array<uint8_t, 8>, 256> packed_lanes = [] {
@@ -241,6 +255,8 @@ HWY_INLINE void step_group(particle *p, int first, double pull_div, block_work &
 
     VF vx = r.vx, vy = r.vy;
     auto exact_only = hn::Or(on_edge(r.x + vx, area_w), on_edge(r.y + vy, area_h));
+    if constexpr (age_in_ints)
+        exact_only = hn::Or(exact_only, hn::RebindMask(df, age_not_in_ints(r.age, r.koko)));
     if (bounce) {
         vx = hn::IfThenElse(outside(r.x + vx, area_w), hn::Neg(vx), vx);
         vy = hn::IfThenElse(outside(r.y + vy, area_h), hn::Neg(vy), vy);
@@ -254,7 +270,7 @@ HWY_INLINE void step_group(particle *p, int first, double pull_div, block_work &
     }
     const VF nx = r.x + vx, ny = r.y + vy;
     const VD k0 = lower(r.koko), k1 = upper(r.koko);
-    const VI new_age = to_ints(lower(r.age) + k0, upper(r.age) + k1);
+    const VI new_age = age_in_ints ? r.age + truncated(r.koko) : to_ints(lower(r.age) + k0, upper(r.age) + k1);
     const MI again = hn::Or(hn::RebindMask(di, hn::Or(outside(nx, area_w), outside(ny, area_h))),
                             hn::Gt(new_age, hn::Set(di, age_limit)));
     list_lanes(again, slots, w.relaunch, listed);
