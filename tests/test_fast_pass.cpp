@@ -294,3 +294,39 @@ TEST(FastPass, TrialOfTheWaysOfMarking)
         EXPECT_EQ(marks_decided(), frames >= trial_passes) << frames << " frames";
     }
 }
+
+// A trial's choice holds while the count stays within twice or half of the
+// one it was made at; beyond, the ways are tried again. A choice made
+// otherwise holds at any count.
+TEST(FastPass, TrialAgainFarFromItsCount)
+{
+    const kept_marking keep;
+    const auto at_counts = [](std::vector<int> counts, std::vector<bool> &decided) {
+        return scene{"counts", int(counts.size()), [counts, &decided](int f, bool &, particle *pool) {
+                         if (f > 0)
+                             decided.push_back(marks_decided());
+                         for (int i = n; i < counts[size_t(f)]; ++i)
+                             alusta(pool[i]);
+                         n = counts[size_t(f)];
+                     }};
+    };
+    std::vector<int> counts(trial_passes, 30000);
+    for (int count : {60000, 61000, 25000, 29000, 70000})
+        counts.push_back(count);
+    std::vector<bool> decided;
+    std::vector<particle> plain_pool(pool_size), fast_pool(pool_size);
+    const std::vector<uint64_t> plain = run_scene(at_counts(counts, decided), true, plain_pool);
+    decided.clear();
+    try_marks_both_ways();
+    EXPECT_EQ(run_scene(at_counts(counts, decided), false, fast_pool), plain);
+    EXPECT_EQ(memcmp(fast_pool.data(), plain_pool.data(), pool_size * sizeof(particle)), 0);
+    // After each pass but the last: the trial, its choice kept at 60,000, tried again at 61,000.
+    const std::vector<bool> expected = {false, false, false, false, false, false,
+                                        false, true,  true,  false, false, false};
+    EXPECT_EQ(decided, expected);
+
+    use_marks_by_band(true);
+    decided.clear();
+    run_scene(at_counts({30000, 999000, 30000}, decided), false, fast_pool);
+    EXPECT_EQ(decided, std::vector<bool>({true, true}));
+}

@@ -121,6 +121,8 @@ static void draw_squares(SDL_Surface *screen, const block_work &w, int count)
 // with 32 MB of L3; see docs/performance.md). Where the processor does not
 // tell its caches (WebAssembly, ARM), the first passes that mark try each
 // way in turn, and the faster is kept: either way paints the same pixels.
+// The caches' share of a pass grows with the count, so a trial's choice
+// holds near the count it was made at; far from it the ways are tried again.
 enum class choice { straight, by_band, undecided };
 
 static choice chosen_for_caches()
@@ -137,10 +139,12 @@ static choice &marks_choice()
     return in_use;
 }
 
-// The passes of the trial so far, and the time each way took.
+// The passes of the trial so far, each way's time a particle, and the count
+// the last trial's choice was made at (0 for a choice made otherwise).
 static struct {
     int passes;
-    std::chrono::steady_clock::duration spent[2];
+    double spent[2];
+    int chosen_at;
 } trial;
 
 bool marks_by_band()
@@ -156,6 +160,7 @@ bool marks_decided()
 void use_marks_by_band(bool by_band)
 {
     marks_choice() = by_band ? choice::by_band : choice::straight;
+    trial.chosen_at = 0;
 }
 
 void try_marks_both_ways()
@@ -174,17 +179,22 @@ static marking marking_way(bool use_map)
 {
     if (!use_map)
         return marking::none;
+    if (trial.chosen_at && (n > 2 * trial.chosen_at || 2 * n < trial.chosen_at))
+        try_marks_both_ways();
     if (marks_choice() == choice::undecided)
         return trial.passes % 2 ? marking::by_band : marking::straight;
     return marks_by_band() ? marking::by_band : marking::straight;
 }
 
-// Counts a pass of the trial, and at its end keeps the faster way.
+// Counts a pass of the trial, and at its end keeps the faster way. A pass's
+// time is taken a particle, since the count may change during the trial.
 static void count_trial(marking way, std::chrono::steady_clock::duration spent)
 {
-    trial.spent[way == marking::by_band] += spent;
-    if (++trial.passes == trial_passes)
+    trial.spent[way == marking::by_band] += std::chrono::duration<double>(spent).count() / n;
+    if (++trial.passes == trial_passes) {
         use_marks_by_band(trial.spent[1] < trial.spent[0]);
+        trial.chosen_at = n;
+    }
 }
 
 static bool &prefetch_in_use()

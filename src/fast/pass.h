@@ -7,7 +7,8 @@
 #include "effect/effect.h"
 
 // Whether the marks go by band (pass_internal.h), as chosen for this processor's
-// caches; where it does not tell them, by the faster way in the first passes.
+// caches; where it does not tell them, by the faster way in the first passes,
+// tried again once the count has doubled or halved since.
 bool marks_by_band();
 bool marks_decided();
 // Marks by band, or straight into the map (the tests and the benchmark run both).
