@@ -73,6 +73,7 @@ for (const count of [1000, 100000, 999000]) {
       taken[rate].push({ ...await sample(page, Number(seconds) * 1000), refreshes: loop });
     }
   await throttled(page, 1);
+  console.log(`${String(count).padStart(6)} particles: marks ${await page.evaluate(() => window.laavasuihku.marks)}`);
   for (const rate of rates) {
     const m = (key) => taken[rate].reduce((sum, t) => sum + t[key], 0) / taken[rate].length;
     console.log(`${String(count).padStart(6)} particles, ${rate}x: ${m('steps').toFixed(1)} steps/s ` +

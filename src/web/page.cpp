@@ -1,5 +1,6 @@
 // Laavasuihku in a web page: the same fountain and start-up as the
 // desktop's, its frame step a function the browser calls at each refresh.
+#include "fast/pass.h"
 #include "fast/simd.h"
 #include "program/program.h"
 #include "web/page_calls.h"
@@ -20,7 +21,8 @@ static void one_refresh()
     costs.whole += emscripten_get_now() - start;
     ++costs.steps;
     tell_costs(&costs);
-    tell_page(++frames_shown, n, fountain.bounce, kulma, painovoima, simd_level_name(simd_level_in_use()));
+    tell_page(++frames_shown, n, fountain.bounce, kulma, painovoima, simd_level_name(simd_level_in_use()),
+              marks_way_name());
     if (fountain.quit) {
         // A page cannot close its tab: the last frame stays.
         emscripten_cancel_main_loop();

@@ -4,9 +4,9 @@
 
 #include <emscripten.h>
 
-EM_JS(void, tell_page, (int frames, int live, bool bouncing, int fan, int pull, const char *level), {
+EM_JS(void, tell_page, (int frames, int live, bool bouncing, int fan, int pull, const char *level, const char *marks), {
     if (Module.onFrame)
-        Module.onFrame(frames, live, bouncing, fan, pull, UTF8ToString(level));
+        Module.onFrame(frames, live, bouncing, fan, pull, UTF8ToString(level), UTF8ToString(marks));
 });
 // The costs, as a view the page's bench reads (the memory does not grow).
 EM_JS(void, tell_costs, (const frame_costs *costs),

@@ -6,7 +6,7 @@
 
 // Script functions (EM_JS), so C's linkage.
 extern "C" {
-void tell_page(int frames, int live, bool bouncing, int fan, int pull, const char *level);
+void tell_page(int frames, int live, bool bouncing, int fan, int pull, const char *level, const char *marks);
 void tell_costs(const frame_costs *costs);
 void page_stopped();
 }

@@ -3,6 +3,7 @@
 // figures they change.
 export const state = {
   frames: 0, particles: 0, bouncing: false, fan: 0, pull: 0, level: '', stopped: false, error: '',
+  marks: '',  // the way the pass marks the squares: 'straight', 'by band' or 'tried both ways first'
   drawing: '', contexts: { lost: 0, built: 0 },  // the canvas's: 'webgl2' or '2d'; WebGL contexts lost and built
 };
 

@@ -39,10 +39,10 @@ function load() {
     print: (text) => console.log(text),
     printErr: (text) => { console.error(text); fail(text); },
     onAbort: (what) => fail('The fountain stopped with an error: ' + what),
-    onFrame: (frames, particles, bouncing, fan, pull, level) => {
+    onFrame: (frames, particles, bouncing, fan, pull, level, marks) => {
       if (frames === 1)
         say('');
-      Object.assign(state, { frames, particles, bouncing: !!bouncing, fan, pull, level });
+      Object.assign(state, { frames, particles, bouncing: !!bouncing, fan, pull, level, marks });
       showFigures();
     },
     onStopped: () => {
