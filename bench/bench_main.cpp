@@ -11,9 +11,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The C library's rand(), the plain pass's draw in the baseline.
@@ -26,6 +28,16 @@ static SDL_Surface *screen;
 static SDL_Surface *picture;     // 24 bits, as loaded from a BMP
 static SDL_Surface *background;  // the same in the display format, as the program blits it
 static std::vector<particle> pool(pool_size);
+
+// How long the thread rests between passes (--pace), as the program's does
+// between frames: meanwhile other work may take the pool out of the caches.
+static std::chrono::duration<double, std::milli> pace{0};
+
+static void rest()
+{
+    if (pace.count() > 0)
+        std::this_thread::sleep_for(pace);
+}
 
 static void fill_pool(int count)
 {
@@ -52,6 +64,7 @@ static void BM_Pass(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         clear_sky();
+        rest();
         state.ResumeTiming();
         if (plain)
             plain_pass(screen, pool.data(), false, rand_draw);
@@ -121,6 +134,9 @@ static void BM_PoolSweep(benchmark::State &state)
 {
     std::vector<float> data(pool_size * sizeof(particle) / sizeof(float), 1.0f);
     for (auto _ : state) {
+        state.PauseTiming();
+        rest();
+        state.ResumeTiming();
         for (float &v : data)
             v += 1.0f;
         benchmark::ClobberMemory();
@@ -191,6 +207,21 @@ static void register_levels()
     use_simd_level(widest);
 }
 
+// Takes --name=value out of the arguments, and gives the value (null if absent).
+static const char *take_option(int &argc, char **argv, const char *name)
+{
+    const size_t length = strlen(name);
+    for (int i = 1; i < argc; ++i)
+        if (strncmp(argv[i], name, length) == 0 && argv[i][length] == '=') {
+            const char *value = argv[i] + length + 1;
+            for (int j = i; j < argc; ++j)
+                argv[j] = argv[j + 1];
+            --argc;
+            return value;
+        }
+    return nullptr;
+}
+
 int main(int argc, char **argv)
 {
     setenv("SDL_VIDEODRIVER", "dummy", 0);  // headless unless another driver is asked for
@@ -205,14 +236,13 @@ int main(int argc, char **argv)
     background = in_display_format(SDL_ConvertSurface(picture, picture->format, SDL_SWSURFACE));
     register_levels();
     // --prefetch=on or off: the pool asked for a block ahead or not, whatever the processor chose.
-    for (int i = 1; i < argc; ++i)
-        if (strncmp(argv[i], "--prefetch=", 11) == 0) {
-            use_prefetch_pool(strcmp(argv[i] + 11, "on") == 0);
-            for (int j = i; j < argc; ++j)
-                argv[j] = argv[j + 1];
-            --argc, --i;
-        }
-    printf("prefetch %s, marks %s\n", prefetch_pool() ? "on" : "off", marks_way_name());
+    if (const char *prefetch = take_option(argc, argv, "--prefetch"))
+        use_prefetch_pool(strcmp(prefetch, "on") == 0);
+    // --pace=MS: a rest of MS milliseconds before each pass and sweep (8 is a 60 Hz frame's
+    // rest), out of the time taken.
+    if (const char *ms = take_option(argc, argv, "--pace"))
+        pace = std::chrono::duration<double, std::milli>(atof(ms));
+    printf("prefetch %s, marks %s, rest %g ms\n", prefetch_pool() ? "on" : "off", marks_way_name(), pace.count());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
