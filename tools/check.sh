@@ -34,7 +34,7 @@ declare -A may_include=(
     [fast]='effect/|fast/|program/bytes\.h'
     [program]='effect/|program/'
     [desktop]='effect/|fast/simd\.h|program/|desktop/'
-    [web]='effect/|fast/simd\.h|program/|web/'
+    [web]='effect/|fast/simd\.h|fast/pass\.h|program/|web/'
 )
 check_includes() {
     local folder found=0
