@@ -113,11 +113,12 @@ HWY_INLINE hn::Mask<DF> on_edge(VF pos, float edge)
 
 // The age's sum is made in ints, but on AVX-512, where the double sum was as
 // fast (docs/performance.md). For an age and a koko not negative,
-// int(age + double(koko)) is age + int(koko) wherever either stays within
-// the palette: there the double sum is exact, or for a koko below 1/32 stays
-// below the next integer. Past the palette the particle is launched again,
-// its age not kept (and past int's range neither sum has a value). A
-// negative one (never in a record the program makes) only the double sum tells.
+// int(age + double(koko)) is age + int(koko) wherever either of the two is
+// within the palette: there the double sum is exact, or for a koko below
+// 1/32 stays below the next integer. Past the palette the particle is
+// launched again, its age not kept (and past int's range neither sum has a
+// value). A negative age or koko (never in a record the program makes) only
+// the double sum tells.
 constexpr bool age_in_ints = HWY_TARGET != HWY_AVX3;
 
 HWY_INLINE MI age_not_in_ints(VI age, VF koko)
