@@ -8,7 +8,8 @@
 #   tools/pass-counts.sh [BUILD-DIR]      (default: build; configured and built here)
 # The corner marks are made both ways: by band, and straight into the map.
 # Environment: COUNTS (default "100000 999000"), CACHES (default "phone intel amd"),
-# MARKS (default "band straight"), REPETITIONS of the timed runs (default 5; 0 skips them).
+# MARKS (default "band straight"), REPETITIONS of the timed runs (default 5; 0 skips them),
+# PACE (milliseconds of rest before each timed pass and sweep, as between frames; default 0).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/lib.sh
@@ -75,10 +76,11 @@ done
 
 repetitions=${REPETITIONS:-5}
 [ "$repetitions" -gt 0 ] || exit 0
+[ "$repetitions" -gt 1 ] || repetitions=2  # a median needs two
 echo
-echo "Timed, $repetitions interleaved repetitions: the pass's median, and at 999,000 it divided by the"
-echo "sweep's (a read and write of the whole pool):"
-"$dir/laavasuihku_bench" --benchmark_filter='BM_ParticlePass(ByBand|Straight)?_.*/(100000|999000)$|BM_PoolSweep' \
+echo "Timed, $repetitions interleaved repetitions, ${PACE:-0} ms of rest before each: the pass's median,"
+echo "and at 999,000 it divided by the sweep's (a read and write of the whole pool):"
+"$dir/laavasuihku_bench" --pace="${PACE:-0}" --benchmark_filter='BM_ParticlePass(ByBand|Straight)?_.*/(100000|999000)$|BM_PoolSweep' \
     --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
     awk -F, '/_median"/ {
