@@ -174,7 +174,8 @@ const char *marks_way_name()
     return !marks_decided() ? "tried both ways first" : marks_by_band() ? "by band" : "straight";
 }
 
-// The way of this pass's marks: the choice, or the trial's turn.
+// The way of this pass's marks: the choice, or the trial's turn. A trial's
+// choice far from the count it was made at starts a new trial first.
 static marking marking_way(bool use_map)
 {
     if (!use_map)
