@@ -122,6 +122,40 @@ export async function look(page, picture) {
   return s;
 }
 
+// The pointer's events on an element (and the window's blur) as the page
+// gets them, noted afresh from now on: when a press did not act, they tell
+// whether it reached the page whole. window.__laavaLetGo turns true as the
+// press ends.
+const letGoes = ['mouseup', 'mouseout', 'pointerup', 'pointercancel', 'pointerleave', 'blur'];
+export const noteMouse = (page, selector = '#canvas') => page.evaluate((selector, letGoes) => {
+  const note = (e) => {
+    if (e.currentTarget !== window && e.currentTarget !== window.__laavaNoting)
+      return;  // an element noted before
+    window.__laavaMouse.push({ type: e.type, x: e.clientX, y: e.clientY, buttons: e.buttons, frame: window.laavasuihku.frames });
+    window.__laavaLetGo ||= letGoes.includes(e.type);
+  };
+  for (const target of [window, document.querySelector(selector)]) {
+    if (target.laavaNoted)
+      continue;
+    target.laavaNoted = true;
+    for (const type of target === window ? ['blur'] : ['pointerdown', 'mousedown', 'mousemove', 'mouseover', ...letGoes])
+      target.addEventListener(type, note, true);
+  }
+  window.__laavaNoting = document.querySelector(selector);
+  window.__laavaMouse = [];
+  window.__laavaLetGo = false;
+}, selector, letGoes);
+export const notedMouse = (page) => page.evaluate(() => window.__laavaMouse);
+export const describeMouse = (noted) =>
+  noted.map((e) => `${e.type}${e.x === undefined ? '' : ` ${e.x},${e.y} buttons ${e.buttons}`} frame ${e.frame}`).join('; ');
+
+// Whether a press reached the page broken off by no act of the test's: it
+// never came, or the element lost the pointer or the window its focus while
+// it was held. (Under load in WebKitGTK a held press now and then stops
+// acting with no let-go from the test.)
+export const brokenOff = (noted) =>
+  !noted.some((e) => e.type === 'pointerdown' || e.type === 'mousedown') || noted.some((e) => letGoes.includes(e.type));
+
 // The canvas's point (x, y) on the page, wherever and however large it is shown.
 export async function onCanvas(page, x, y) {
   const box = await (await page.$('#canvas')).boundingBox();

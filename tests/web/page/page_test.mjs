@@ -5,7 +5,7 @@
 // Usage: node page_test.mjs SITE_DIR PICTURE
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { env, errors, lacks, open, status, waitFrames, settle, pictureAt, look, onCanvas } from './harness.mjs';
+import { env, errors, lacks, open, status, waitFrames, settle, pictureAt, look, onCanvas, noteMouse, notedMouse, describeMouse, brokenOff } from './harness.mjs';
 
 async function hold(page, key, until, ...args) {
   await page.keyboard.down(key);
@@ -78,16 +78,30 @@ test('one step for each refresh; a adds particles and s drops them, a thousand a
   await page.close();
 });
 
+// The left button dragged from one point of the canvas to another and held
+// while the fountain settles there: what the canvas then shows, and the
+// mouse's events the page got.
+async function drag(page, from, to) {
+  await noteMouse(page);
+  await page.mouse.move(...await onCanvas(page, ...from));
+  await page.mouse.down();
+  await page.mouse.move(...await onCanvas(page, ...to), { steps: 4 });
+  await settle(page);
+  const seen = await look(page), got = await notedMouse(page);
+  await page.mouse.up();
+  return { seen, got };
+}
+
 test('the left button dragged on the canvas moves the emitter, the right one nothing', async () => {
   const page = await open();
   await settle(page);
-  await page.mouse.move(...await onCanvas(page, 200, 300));
-  await page.mouse.down();
-  await page.mouse.move(...await onCanvas(page, 250, 330), { steps: 4 });
-  await settle(page);
-  const dragged = await look(page);
-  await page.mouse.up();
-  assert.ok(Math.abs(dragged.meanX - 250) < 60, `mean x after the drag: ${dragged.meanX}`);
+  let dragged = await drag(page, [200, 300], [250, 330]);
+  for (let tries = 1; tries < 3 && brokenOff(dragged.got); ++tries) {
+    console.log(`# the drag was broken off (${describeMouse(dragged.got)}): again`);
+    dragged = await drag(page, [200, 300], [250, 330]);
+  }
+  assert.ok(Math.abs(dragged.seen.meanX - 250) < 60,
+            `mean x after the drag: ${dragged.seen.meanX}; the canvas got: ${describeMouse(dragged.got)}`);
 
   await page.mouse.move(...await onCanvas(page, 800, 200));
   await page.mouse.down({ button: 'right' });

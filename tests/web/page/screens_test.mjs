@@ -8,7 +8,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { pathToFileURL } from 'node:url';
 import { join } from 'node:path';
-import { env, site, errors, lacks, asEngineCan, open, status, waitFrames, settle, look, onCanvas, canvasPixels, screenPixels } from './harness.mjs';
+import { env, site, errors, lacks, asEngineCan, open, status, waitFrames, settle, look, onCanvas, canvasPixels, screenPixels,
+  noteMouse, notedMouse, describeMouse, brokenOff } from './harness.mjs';
 
 const touch = { isMobile: true, hasTouch: true };
 const screens = [
@@ -130,20 +131,34 @@ async function centre(page, selector) {
 }
 const control = (key) => `button[data-key="${key}"]`;
 
+// Holds the mouse's button down on a control until `until` holds in the
+// page, and lets go; pressed again if the press was broken off (brokenOff).
+async function holdByMouse(page, selector, at, until) {
+  for (let tries = 1; ; ++tries) {
+    await noteMouse(page, selector);
+    await page.mouse.move(...at);
+    await page.mouse.down();
+    const acted = await page.waitForFunction((source) => window.__laavaLetGo || new Function(`return (${source})()`)(),
+                                             { timeout: 60000, polling: 'raf' }, String(until)).then(() => true, () => false);
+    const got = await notedMouse(page);
+    await page.mouse.up();
+    if (await page.evaluate(until))
+      return;
+    assert.ok(tries < 3 && brokenOff(got), `${selector} held${acted ? '' : ' 60 s'}: ${describeMouse(got)}`);
+    console.log(`# the press on ${selector} was broken off (${describeMouse(got)}): again`);
+  }
+}
+
 // Holds a control, by a finger or by the mouse, until `until` holds in the page; then lets go.
 async function holdControl(page, key, until, by = 'finger') {
   const at = await centre(page, control(key));
-  let letGo;
   if (by === 'mouse') {
-    await page.mouse.move(...at);
-    await page.mouse.down();
-    letGo = () => page.mouse.up();
+    await holdByMouse(page, control(key), at, until);
   } else {
     const finger = await page.touchscreen.touchStart(...at);
-    letGo = () => finger.end();
+    await page.waitForFunction(until, { timeout: 60000, polling: 'raf' });
+    await finger.end();
   }
-  await page.waitForFunction(until, { timeout: 60000, polling: 'raf' });
-  await letGo();
   if (key !== 'Escape')  // after Stop no frame comes
     await waitFrames(page, 2);
 }
