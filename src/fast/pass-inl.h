@@ -180,7 +180,8 @@ HWY_INLINE void list_lanes(MI which, VI slots, int32_t *list, int &listed)
 
 // What the step carries from group to group over a block.
 struct lanes_state {
-    VI slot;  // each lane's slot
+    VI slot;                    // each lane's slot
+    VI lo_x, lo_y, hi_x, hi_y;  // the corners' bounds, where the step marks them
 };
 
 // Makes a group's marks, in lane order so that the higher slot wins a
@@ -221,11 +222,13 @@ HWY_INLINE void step_group(particle *p, int first, double pull_div, block_work &
     fields r = load_records(p);
 
     const VI draw_x = truncated(r.x), draw_y = truncated(r.y);
-    hn::StoreU(draw_x, di, w.x + j);
-    hn::StoreU(draw_y, di, w.y + j);
     if (way == marking::none) {
+        hn::StoreU(draw_x, di, w.x + j);
+        hn::StoreU(draw_y, di, w.y + j);
         hn::StoreU(r.age, di, w.age + j);
     } else {
+        s.lo_x = hn::Min(s.lo_x, draw_x), s.hi_x = hn::Max(s.hi_x, draw_x);
+        s.lo_y = hn::Min(s.lo_y, draw_y), s.hi_y = hn::Max(s.hi_y, draw_y);
         // Squares hanging off the screen mark their corners in the margins.
         const VI margin = hn::Set(di, dot_size - 1);
         const MI off_screen =
@@ -285,8 +288,9 @@ HWY_INLINE void step_group(particle *p, int first, double pull_div, block_work &
     store_records(r, p);
 }
 
-// The bounds of the corners, from the positions the step left: a loop of
-// its own, since the step has no registers to spare for them.
+// The bounds of the corners, from the positions the step left for drawing
+// the squares one by one. (Where it marks them, the step keeps the bounds
+// itself: its stores of the positions missed the L1 cache, docs/performance.md.)
 static void add_to_bounds(block_work &w, int count)
 {
     const DI di;
@@ -307,7 +311,8 @@ static void step_block_body(particle *p, int first, int count, double pull_div, 
 {
     const DI di;
     const int lanes = int(hn::Lanes(di));
-    lanes_state s = {hn::Iota(di, first)};
+    lanes_state s = {hn::Iota(di, first), hn::LoadU(di, w.lo_x), hn::LoadU(di, w.lo_y), hn::LoadU(di, w.hi_x),
+                     hn::LoadU(di, w.hi_y)};
     int listed = 0, j = 0;
     // No group before the first.
     std::fill_n(w.bands, max_lanes, no_band);
@@ -320,7 +325,12 @@ static void step_block_body(particle *p, int first, int count, double pull_div, 
     for (; j < count; ++j)
         step_one<bounce, way>(p[j], first, pull_div, w, j, listed);
     w.listed = listed;
-    add_to_bounds(w, grouped);
+    if (way == marking::none) {
+        add_to_bounds(w, grouped);
+    } else {
+        hn::StoreU(s.lo_x, di, w.lo_x), hn::StoreU(s.lo_y, di, w.lo_y);
+        hn::StoreU(s.hi_x, di, w.hi_x), hn::StoreU(s.hi_y, di, w.hi_y);
+    }
     add_corners(w, grouped, count);
 }
 

@@ -107,11 +107,10 @@ inline void place_mark(uint32_t band, band_mark m)
 // Makes a band's marks in the corner map, in order, and empties its buffer.
 inline void make_band(int band)
 {
-    const band_mark *const marks = by_band.marks[band];
-    const ptrdiff_t count = by_band.end[band] - marks;
+    const band_mark *const end = by_band.end[band];
 #pragma GCC unroll 4
-    for (ptrdiff_t i = 0; i < count; ++i)
-        corner_map[marks[i].cell] = marks[i].mark;
+    for (const band_mark *m = by_band.marks[band]; m != end; ++m)
+        corner_map[m->cell] = m->mark;
     by_band.end[band] = by_band.marks[band];
 }
 
@@ -173,7 +172,7 @@ constexpr int block = 1024;
 // What the step of one block leaves for its drawing and relaunching.
 struct block_work {
     // Where each square goes and its palette index (0 for none), for drawing
-    // the squares one by one; the vector levels keep x and y for the bounds.
+    // the squares one by one; one at a time, x and y are kept for the bounds too.
     int32_t x[block], y[block];
     int32_t age[block];
     int32_t relaunch[block + max_lanes];  // the slots to launch again, in order; room for a vector past the end
