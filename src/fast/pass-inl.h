@@ -288,24 +288,6 @@ HWY_INLINE void step_group(particle *p, int first, double pull_div, block_work &
     store_records(r, p);
 }
 
-// The bounds of the corners, from the positions the step left for drawing
-// the squares one by one. (Where it marks them, the step keeps the bounds
-// itself: its stores of the positions missed the L1 cache, docs/performance.md.)
-static void add_to_bounds(block_work &w, int count)
-{
-    const DI di;
-    const int lanes = int(hn::Lanes(di));
-    VI lo_x = hn::LoadU(di, w.lo_x), lo_y = hn::LoadU(di, w.lo_y);
-    VI hi_x = hn::LoadU(di, w.hi_x), hi_y = hn::LoadU(di, w.hi_y);
-    for (int j = 0; j < count; j += lanes) {
-        const VI x = hn::LoadU(di, w.x + j), y = hn::LoadU(di, w.y + j);
-        lo_x = hn::Min(lo_x, x), hi_x = hn::Max(hi_x, x);
-        lo_y = hn::Min(lo_y, y), hi_y = hn::Max(hi_y, y);
-    }
-    hn::StoreU(lo_x, di, w.lo_x), hn::StoreU(lo_y, di, w.lo_y);
-    hn::StoreU(hi_x, di, w.hi_x), hn::StoreU(hi_y, di, w.hi_y);
-}
-
 template <bool bounce, marking way>
 static void step_block_body(particle *p, int first, int count, double pull_div, block_work &w)
 {
@@ -325,13 +307,11 @@ static void step_block_body(particle *p, int first, int count, double pull_div, 
     for (; j < count; ++j)
         step_one<bounce, way>(p[j], first, pull_div, w, j, listed);
     w.listed = listed;
-    if (way == marking::none) {
-        add_to_bounds(w, grouped);
-    } else {
+    if (way != marking::none) {  // the bounds bound the painting from the map alone
         hn::StoreU(s.lo_x, di, w.lo_x), hn::StoreU(s.lo_y, di, w.lo_y);
         hn::StoreU(s.hi_x, di, w.hi_x), hn::StoreU(s.hi_y, di, w.hi_y);
+        add_corners(w, grouped, count);
     }
-    add_corners(w, grouped, count);
 }
 
 // ---- Painting ----
