@@ -66,7 +66,7 @@ static void make_draws(uint64_t &state, uint16_t *out, int count)
 #if HWY_TARGET == HWY_SCALAR
 static launch_kernels kernels()
 {
-    return {make_draws, nullptr, 1};  // launched one at a time, as alusta does
+    return {make_draws, nullptr};  // launched one at a time, as alusta does
 }
 #else
 using DQ2 = hn::Rebind<uint64_t, DD>;  // 64-bit lanes, as many as a half
@@ -141,12 +141,22 @@ HWY_INLINE VD draw(VQ2 four)
     return hn::BitCast(DD(), hn::Or(bits, hn::Set(dq2, two_52))) - hn::Set(DD(), 4503599627370496.0);
 }
 
-// scaled for half a vector of draws. The span is scaled by 2^-15 first:
-// exact, and the same product after rounding as scaling the rounded product.
-HWY_INLINE VD scaled(int a, int b, VD draws)
+// A setting's span [a, b + 1) for half a vector of draws: scaled's sum,
+// its span scaled by 2^-15 first (exact, and the same product after rounding
+// as scaling the rounded product).
+struct draw_span {
+    VD from, step;
+};
+
+HWY_INLINE draw_span span_of(int a, int b)
 {
     const DD dd;
-    return hn::Set(dd, double(a)) + hn::Set(dd, double(int64_t(b) - a + 1) * draw_scale) * draws;
+    return {hn::Set(dd, double(a)), hn::Set(dd, double(int64_t(b) - a + 1) * draw_scale)};
+}
+
+HWY_INLINE VD scaled(const draw_span &span, VD draws)
+{
+    return span.from + span.step * draws;
 }
 
 // cos and sin of the angles theta (whole degrees), as trig_deg gives them:
@@ -175,11 +185,27 @@ HWY_INLINE void cos_sin(const trig_tables &trig, VI theta, VD &c0, VD &c1, VD &s
     c0 = hn::Load(dd, c), c1 = hn::Load(dd, c + half), s0 = hn::Load(dd, s), s1 = hn::Load(dd, s + half);
 }
 
+// The settings a run of launches reads, read once: the records' stores
+// could otherwise be taken to change them.
+struct launch_settings {
+    VD ax, up;
+    VF ay;
+    draw_span spread, angle, speed, koko;
+};
+
+static launch_settings settings_now()
+{
+    const DD dd;
+    const int half = kulma / 2;
+    return {hn::Set(dd, double(ax)), hn::Set(dd, 90.0),           hn::Set(DF(), float(ay)), span_of(-15, 15),
+            span_of(-half, half),    span_of(minvoima, maxvoima), span_of(minkoko, maxkoko)};
+}
+
 // alusta for up to Lanes(DF) particles at once, from the next draws: the same
 // four draws per particle in the same order and the same sums, so the
 // records come out as that many calls of alusta would leave them.
-static void launch_group(particle *particles, const int32_t *slots, int count, const uint16_t *r,
-                         const trig_tables &trig)
+HWY_INLINE void launch_group(particle *particles, const int32_t *slots, int count, const uint16_t *r,
+                             const trig_tables &trig, const launch_settings &set)
 {
     const DF df;
     const DI di;
@@ -192,33 +218,43 @@ static void launch_group(particle *particles, const int32_t *slots, int count, c
         r = padded;
     }
     const VQ2 r0 = draws_of(r), r1 = draws_of(r + 4 * hn::Lanes(dd));
-    const int half = kulma / 2;
-    const VD ax_d = hn::Set(dd, double(ax)), up = hn::Set(dd, 90.0);
     fields f;
-    f.x = to_floats(ax_d + scaled(-15, 15, draw<0>(r0)), ax_d + scaled(-15, 15, draw<0>(r1)));
-    f.y = hn::Set(df, float(ay));
-    const VI theta = to_ints(scaled(-half, half, draw<1>(r0)) + up, scaled(-half, half, draw<1>(r1)) + up);
+    f.x = to_floats(set.ax + scaled(set.spread, draw<0>(r0)), set.ax + scaled(set.spread, draw<0>(r1)));
+    f.y = set.ay;
+    const VI theta = to_ints(scaled(set.angle, draw<1>(r0)) + set.up, scaled(set.angle, draw<1>(r1)) + set.up);
     VD c0, c1, s0, s1;
     cos_sin(trig, hn::IfThenElse(hn::FirstN(di, size_t(count)), theta, hn::Set(di, 90)), c0, c1, s0, s1);
-    const VD v0 = scaled(minvoima, maxvoima, draw<2>(r0)), v1 = scaled(minvoima, maxvoima, draw<2>(r1));
+    const VD v0 = scaled(set.speed, draw<2>(r0)), v1 = scaled(set.speed, draw<2>(r1));
     f.vx = to_floats(v0 * c0, v1 * c1);
     f.vy = to_floats(hn::Neg(v0) * s0, hn::Neg(v1) * s1);
     f.age = hn::Zero(di);
-    f.koko = to_floats(scaled(minkoko, maxkoko, draw<3>(r0)), scaled(minkoko, maxkoko, draw<3>(r1)));
+    f.koko = to_floats(scaled(set.koko, draw<3>(r0)), scaled(set.koko, draw<3>(r1)));
     // The records made whole in vectors, then copied to their slots eight
     // bytes at a time: a wider load would straddle two of the vector stores
     // and wait for both to reach the cache.
     alignas(64) particle made[max_lanes];
     store_records(f, made);
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
+        char *const to = reinterpret_cast<char *>(&particles[slots[i]]);
+        const char *const from = reinterpret_cast<const char *>(&made[i]);
         for (size_t at = 0; at < sizeof(particle); at += 8)
-            memcpy(reinterpret_cast<char *>(&particles[slots[i]]) + at, reinterpret_cast<const char *>(&made[i]) + at,
-                   8);
+            memcpy(to + at, from + at, 8);
+    }
+}
+
+// alusta for count listed slots, Lanes(DF) at a time, from their draws.
+static void launch_run(particle *particles, const int32_t *slots, int count, const uint16_t *draws,
+                       const trig_tables &trig)
+{
+    const launch_settings set = settings_now();
+    const int lanes = int(hn::Lanes(DF()));
+    for (int i = 0; i < count; i += lanes)
+        launch_group(particles, slots + i, std::min(lanes, count - i), draws + 4 * i, trig, set);
 }
 
 static launch_kernels kernels()
 {
-    return {make_draws, launch_group, int(hn::Lanes(DF()))};
+    return {make_draws, launch_run};
 }
 #endif
 

@@ -4,7 +4,6 @@
 #include "fast/launch_internal.h"
 
 #include <algorithm>
-#include <cstring>
 
 // ---- The generator ----------------------------------------------------------
 
@@ -26,7 +25,9 @@ void seed_rnd(uint32_t seed)
 static void top_up()
 {
     const int kept = rng_buffered - rng_next;
-    memmove(rng_buffer, rng_buffer + rng_next, kept * sizeof rng_buffer[0]);
+    // Moved down by std::copy: valgrind reports the fortified memmove's
+    // overlap as a memcpy's.
+    std::copy(rng_buffer + rng_next, rng_buffer + rng_buffered, rng_buffer);
     launch_kernels_at(simd_level_in_use()).make_draws(rng_state, rng_buffer + kept, rng_buffered - kept);
     rng_next = 0;
 }
@@ -81,13 +82,15 @@ void alusta(particle &p)
 void launch_listed(particle *particles, const int32_t *slots, int count)
 {
     const launch_kernels k = launch_kernels_at(simd_level_in_use());
-    if (!k.launch_group) {
+    if (!k.launch_run) {
         for (int i = 0; i < count; ++i)
             alusta(particles[slots[i]]);
         return;
     }
-    for (int i = 0; i < count; i += k.group) {
-        const int in_group = std::min(k.group, count - i);
-        k.launch_group(particles, slots + i, in_group, take_draws(4 * in_group), trig_table);
+    // As many at a call as the buffer holds draws for.
+    constexpr int per_buffer = rng_buffered / 4;
+    for (int i = 0; i < count; i += per_buffer) {
+        const int in_run = std::min(per_buffer, count - i);
+        k.launch_run(particles, slots + i, in_run, take_draws(4 * in_run), trig_table);
     }
 }

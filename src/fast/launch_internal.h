@@ -67,11 +67,10 @@ struct launch_kernels {
     // count draws into out from the generator at state, which is left at
     // the state that made the last of them.
     void (*make_draws)(uint64_t &state, uint16_t *out, int count);
-    // alusta for up to group listed slots from their draws, four each in
-    // order. Null where the particles are launched one at a time.
-    void (*launch_group)(particle *particles, const int32_t *slots, int count, const uint16_t *draws,
-                         const trig_tables &trig);
-    int group;
+    // alusta for count listed slots from their draws, four each in order.
+    // Null where the particles are launched one at a time.
+    void (*launch_run)(particle *particles, const int32_t *slots, int count, const uint16_t *draws,
+                       const trig_tables &trig);
 };
 
 launch_kernels launch_kernels_at(simd_level level);
