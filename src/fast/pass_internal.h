@@ -108,8 +108,7 @@ inline void place_mark(uint32_t band, band_mark m)
 inline void make_band(int band)
 {
     const band_mark *m = by_band.marks[band], *const end = by_band.end[band];
-    // Four at a time by hand: GCC's own unrolling keeps two pointers and the
-    // map's address in the loop, a fifth more instructions.
+    // Four at a time by hand: GCC's own unrolling walks two pointers.
     const band_mark *const fours = m + (end - m) / 4 * 4;
     uint32_t *const map = corner_map;
     for (; m != fours; m += 4) {
