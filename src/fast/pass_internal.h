@@ -107,18 +107,10 @@ inline void place_mark(uint32_t band, band_mark m)
 // Makes a band's marks in the corner map, in order, and empties its buffer.
 inline void make_band(int band)
 {
-    const band_mark *m = by_band.marks[band], *const end = by_band.end[band];
-    // Four at a time by hand: GCC's own unrolling walks two pointers.
-    const band_mark *const fours = m + (end - m) / 4 * 4;
-    uint32_t *const map = corner_map;
-    for (; m != fours; m += 4) {
-        map[m[0].cell] = m[0].mark;
-        map[m[1].cell] = m[1].mark;
-        map[m[2].cell] = m[2].mark;
-        map[m[3].cell] = m[3].mark;
-    }
-    for (; m != end; ++m)
-        map[m->cell] = m->mark;
+    const band_mark *const end = by_band.end[band];
+#pragma GCC unroll 4
+    for (const band_mark *m = by_band.marks[band]; m != end; ++m)
+        corner_map[m->cell] = m->mark;
     by_band.end[band] = by_band.marks[band];
 }
 
