@@ -269,6 +269,19 @@ TEST(FastPass, EverySquareOffTheArea)
                           }});
 }
 
+// By band, a band whose buffer filled and was made early, holding no mark
+// after, is painted all the same: the first four blocks' squares at the top
+// of the screen fill its buffer, the rest lie far below.
+TEST(FastPass, BandMadeEarlyThenEmpty)
+{
+    expect_same_as_plain({"a band made early", 3, [&](int, bool &, particle *pool) {
+                              n = 40000;
+                              for (int i = 0; i < n; ++i)
+                                  pool[i] = make_particle(float(100 + i % 800), i < 4096 ? 1.0f : float(500 + i % 200),
+                                                          0, 0, 1 + i % 200, 5);
+                          }});
+}
+
 // Where the processor does not tell its caches, the first passes with the
 // map try both ways of marking in turn, and then one is kept; the pixels
 // and the pool are the plain pass's throughout.

@@ -137,13 +137,18 @@ alignas(8) static constexpr std::array<std::array<uint8_t, 8>, 256> packed_lanes
     return t;
 }();
 
-// The lanes of a mask as bits, lane k in bit k. WebAssembly has the
-// instruction for it, which Highway's StoreMaskBits does without there: it
-// ANDs and ORs the lanes together.
+// The lanes of a mask as bits, lane k in bit k. WebAssembly and x86 have
+// the instruction for it: Highway's StoreMaskBits ANDs and ORs the lanes
+// together on WebAssembly, and on x86 leaves bits past the lanes that the
+// compiler then clears.
 HWY_INLINE uint32_t mask_bits(MI which)
 {
 #if HWY_TARGET == HWY_WASM
     return uint32_t(wasm_i32x4_bitmask(hn::VecFromMask(DI(), which).raw));
+#elif HWY_TARGET == HWY_SSE4
+    return uint32_t(_mm_movemask_ps(_mm_castsi128_ps(hn::VecFromMask(DI(), which).raw)));
+#elif HWY_TARGET == HWY_AVX2
+    return uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(hn::VecFromMask(DI(), which).raw)));
 #else
     alignas(8) uint8_t bits[8] = {};
     hn::StoreMaskBits(DI(), which, bits);
@@ -167,10 +172,10 @@ HWY_INLINE void list_lanes(MI which, VI slots, int32_t *list, int &listed)
     constexpr size_t lanes = hn::MaxLanes(DI()), at_once = lanes < 8 ? lanes : 8;
     const hn::CappedTag<int32_t, at_once> d8;
     const hn::Rebind<uint8_t, decltype(d8)> d8_bytes;
-    const uint32_t bits = mask_bits(which);
+    const uint32_t bits = mask_bits(which);  // no bits past the lanes'
     const int32_t first = hn::GetLane(slots);
     for (size_t k = 0; k < lanes; k += at_once) {
-        const unsigned set = bits >> k & ((1u << at_once) - 1);
+        const unsigned set = lanes == at_once ? bits : bits >> k & ((1u << at_once) - 1);
         const auto at = hn::PromoteTo(d8, hn::LoadU(d8_bytes, packed_lanes[set].data()));
         hn::StoreU(hn::Add(at, hn::Set(d8, first + int32_t(k))), d8, list + listed);
         listed += __builtin_popcount(set);
@@ -182,7 +187,41 @@ HWY_INLINE void list_lanes(MI which, VI slots, int32_t *list, int &listed)
 struct lanes_state {
     VI slot;                    // each lane's slot
     VI lo_x, lo_y, hi_x, hi_y;  // the corners' bounds, where the step marks them
+    VI low, high;               // by band on four lanes, the group before's cells and marks in pairs
 };
+
+// By band on four lanes the group before's cells and marks stay in
+// registers, and each lane's pair is stored from there as one word.
+constexpr bool pairs_kept = hn::MaxLanes(DI()) == 4;
+
+// Stores the upper of two 64-bit lanes: one store where the target has it.
+HWY_INLINE void store_upper(hn::Vec<DQ> v, uint64_t *to)
+{
+#if HWY_TARGET == HWY_SSE4
+    _mm_storeh_pd(reinterpret_cast<double *>(to), _mm_castsi128_pd(v.raw));
+#elif HWY_TARGET == HWY_WASM
+    wasm_v128_store64_lane(to, v.raw, 1);
+#else
+    hn::StoreU(hn::UpperHalf(hn::Half<DQ>(), v), hn::Half<DQ>(), to);
+#endif
+}
+
+HWY_INLINE uint64_t *append_to(uint32_t band)
+{
+    static_assert(sizeof(band_mark) == sizeof(uint64_t));
+    return reinterpret_cast<uint64_t *>(by_band.end[band]++);
+}
+
+// Appends the group before's marks, in lane order, from its pairs kept.
+HWY_INLINE void append_kept(const block_work &w, const lanes_state &s)
+{
+    const hn::Half<DQ> one;
+    const auto low = hn::BitCast(DQ(), s.low), high = hn::BitCast(DQ(), s.high);
+    hn::StoreU(hn::LowerHalf(one, low), one, append_to(w.bands[0]));
+    store_upper(low, append_to(w.bands[1]));
+    hn::StoreU(hn::LowerHalf(one, high), one, append_to(w.bands[2]));
+    store_upper(high, append_to(w.bands[3]));
+}
 
 // Makes a group's marks, in lane order so that the higher slot wins a
 // shared cell. The marks and cells are paired a block at a time: the first
@@ -209,14 +248,14 @@ HWY_NOINLINE int one_by_one(particle *p, size_t count, int first, double pull_di
 }
 
 // step_one for Lanes(DF) particles.
-template <bool bounce, marking way>
+template <bool bounce, marking way, bool prefetch>
 HWY_INLINE void step_group(particle *p, int first, double pull_div, block_work &w, int j, lanes_state &s, int &listed)
 {
     const DF df;
     const DI di;
     const size_t lanes = hn::Lanes(df);
     // The pool streams from memory: ask for the next block's records early.
-    if (w.prefetch)
+    if (prefetch)
         for (size_t line = 0; line < lanes * sizeof(particle); line += 64)
             __builtin_prefetch(reinterpret_cast<const char *>(p + block) + line, 1, 0);
     fields r = load_records(p);
@@ -228,7 +267,8 @@ HWY_INLINE void step_group(particle *p, int first, double pull_div, block_work &
         hn::StoreU(r.age, di, w.age + j);
     } else {
         s.lo_x = hn::Min(s.lo_x, draw_x), s.hi_x = hn::Max(s.hi_x, draw_x);
-        s.lo_y = hn::Min(s.lo_y, draw_y), s.hi_y = hn::Max(s.hi_y, draw_y);
+        if (way == marking::straight)  // by band, the bands that hold marks bound the rows
+            s.lo_y = hn::Min(s.lo_y, draw_y), s.hi_y = hn::Max(s.hi_y, draw_y);
         // Squares hanging off the screen mark their corners in the margins.
         const VI margin = hn::Set(di, dot_size - 1);
         const MI off_screen =
@@ -244,11 +284,16 @@ HWY_INLINE void step_group(particle *p, int first, double pull_div, block_work &
         // The group before's marks made during this group's step: read back
         // lane by lane at once, their stores would stall the loads, and made
         // straight, their stores that miss overlap the arithmetic.
-        place_marks<way>(w, lanes);
         // Straight, a lane with no square marks the spare cell; by band it appends to no_band.
         const VI to = way == marking::straight ? hn::IfThenElse(marked, cell, hn::Set(di, int32_t(spare_cell))) : cell;
-        hn::Store(hn::InterleaveLower(di, to, marks), di, pairs);
-        hn::Store(hn::InterleaveUpper(di, to, marks), di, pairs + lanes);
+        if (way == marking::by_band && pairs_kept) {
+            append_kept(w, s);
+            s.low = hn::InterleaveLower(di, to, marks), s.high = hn::InterleaveUpper(di, to, marks);
+        } else {
+            place_marks<way>(w, lanes);
+            hn::Store(hn::InterleaveLower(di, to, marks), di, pairs);
+            hn::Store(hn::InterleaveUpper(di, to, marks), di, pairs + lanes);
+        }
         if (way == marking::by_band)
             hn::Store(hn::BitCast(DU(), hn::IfThenElse(marked, hn::ShiftRight<band_shift>(y), hn::Set(di, no_band))),
                       DU(), w.bands);
@@ -288,20 +333,36 @@ HWY_INLINE void step_group(particle *p, int first, double pull_div, block_work &
     store_records(r, p);
 }
 
+// The whole groups of a block, returning how many particles they hold; the
+// choice of prefetching made once a block rather than once a group.
+template <bool bounce, marking way, bool prefetch>
+HWY_INLINE int step_groups(particle *p, int first, int count, double pull_div, block_work &w, lanes_state &s,
+                           int &listed)
+{
+    const int lanes = int(hn::Lanes(DI()));
+    int j = 0;
+    for (; j + lanes <= count; j += lanes)
+        step_group<bounce, way, prefetch>(p + j, first, pull_div, w, j, s, listed);
+    return j;
+}
+
 template <bool bounce, marking way>
 static void step_block_body(particle *p, int first, int count, double pull_div, block_work &w)
 {
     const DI di;
     const int lanes = int(hn::Lanes(di));
-    lanes_state s = {hn::Iota(di, first), hn::LoadU(di, w.lo_x), hn::LoadU(di, w.lo_y), hn::LoadU(di, w.hi_x),
-                     hn::LoadU(di, w.hi_y)};
-    int listed = 0, j = 0;
     // No group before the first.
     std::fill_n(w.bands, max_lanes, no_band);
     std::fill_n(w.pairs, max_lanes, band_mark{spare_cell, 0});
-    for (; j + lanes <= count; j += lanes)
-        step_group<bounce, way>(p + j, first, pull_div, w, j, s, listed);
-    if (way != marking::none)
+    const int32_t *const pairs = reinterpret_cast<const int32_t *>(&w.pairs[0].cell);
+    lanes_state s = {hn::Iota(di, first),   hn::LoadU(di, w.lo_x), hn::LoadU(di, w.lo_y),      hn::LoadU(di, w.hi_x),
+                     hn::LoadU(di, w.hi_y), hn::Load(di, pairs),   hn::Load(di, pairs + lanes)};
+    int listed = 0;
+    int j = w.prefetch ? step_groups<bounce, way, true>(p, first, count, pull_div, w, s, listed)
+                       : step_groups<bounce, way, false>(p, first, count, pull_div, w, s, listed);
+    if (way == marking::by_band && pairs_kept)
+        append_kept(w, s);  // the last group's, before the particles left over mark theirs
+    else if (way != marking::none)
         place_marks<way>(w, size_t(lanes));  // the last group's, before the particles left over mark theirs
     const int grouped = j;
     for (; j < count; ++j)
@@ -316,6 +377,8 @@ static void step_block_body(particle *p, int first, int count, double pull_div, 
 
 // ---- Painting ----
 
+// The cells are cleared as they are taken, two behind, which the next
+// vector still reads: one pass over the row rather than two.
 static void take_row(uint32_t *across, uint32_t *row, int from, int to)
 {
     const DU du;
@@ -324,10 +387,13 @@ static void take_row(uint32_t *across, uint32_t *row, int from, int to)
     for (; x + lanes <= to; x += lanes) {
         const auto here = hn::LoadU(du, row + x), left = hn::LoadU(du, row + x - 1), two = hn::LoadU(du, row + x - 2);
         hn::StoreU(hn::Max(here, hn::Max(left, two)), du, across + x);
+        hn::StoreU(hn::Zero(du), du, row + x - (dot_size - 1));
     }
+    const int cleared = x - (dot_size - 1);
     for (; x < to; ++x)
         across[x] = std::max({row[x], row[x - 1], row[x - 2]});
-    std::fill(row + from - (dot_size - 1), row + to, 0u);
+    for (x = cleared; x < to; ++x)
+        row[x] = 0;
 }
 
 // Each pixel takes the colour of the highest mark among the nine corners

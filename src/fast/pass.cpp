@@ -84,14 +84,41 @@ static void make_square_band(int band)
     by_band.end[band] = by_band.marks[band];
 }
 
+// The first and last bands of corners that held marks in this pass: by
+// band they bound the rows painted, so the step keeps no bounds of rows.
+static struct {
+    int first, last;
+} held;
+
+static void hold_band(int band)
+{
+    held.first = std::min(held.first, band), held.last = std::max(held.last, band);
+}
+
 // Before a block: room in every buffer for a mark from each of its
 // particles; a buffer without is made early, its marks in order all the same.
 static void make_room(bool squares)
 {
     for (int band = 0; band < (squares ? square_bands : bands); ++band)
-        if (by_band.end[band] + block > by_band.marks[band] + band_room)
-            squares ? make_square_band(band) : make_band(band);
+        if (by_band.end[band] + block > by_band.marks[band] + band_room) {
+            if (squares) {
+                make_square_band(band);
+            } else {
+                hold_band(band);
+                make_band(band);
+            }
+        }
     by_band.end[no_band] = by_band.marks[no_band];
+}
+
+// The rows of the bands that held marks, whether made early or still held;
+// none if no band did.
+static std::pair<int, int> held_rows()
+{
+    for (int band = 0; band < bands; ++band)
+        if (by_band.end[band] != by_band.marks[band])
+            hold_band(band);
+    return {held.first * band_rows - map_top, held.last * band_rows + band_rows - 1 - map_top};
 }
 
 // Paints the squares marked in the square map, straight or band by band.
@@ -232,6 +259,7 @@ void particle_pass(SDL_Surface *screen, particle *particles, bool bounce)
     w.prefetch = prefetch_pool();
     std::fill_n(w.lo_x, max_lanes, screen_w), std::fill_n(w.lo_y, max_lanes, screen_h);
     std::fill_n(w.hi_x, max_lanes, -1), std::fill_n(w.hi_y, max_lanes, -1);
+    held = {bands, -1};
     for (int first = 0; first < n; first += block) {
         const int count = std::min(block, n - first);
         // Drawn where it stood at the start of the pass.
@@ -248,9 +276,10 @@ void particle_pass(SDL_Surface *screen, particle *particles, bool bounce)
         // Corners off the screen, in the margins, are painted from its edge pixels.
         const int lo_x = *std::min_element(w.lo_x, w.lo_x + max_lanes),
                   hi_x = *std::max_element(w.hi_x, w.hi_x + max_lanes);
-        const int lo_y = *std::min_element(w.lo_y, w.lo_y + max_lanes),
-                  hi_y = *std::max_element(w.hi_y, w.hi_y + max_lanes);
-        if (lo_x <= hi_x)
+        const auto [lo_y, hi_y] = way == marking::by_band ? held_rows()
+                                                          : std::pair(*std::min_element(w.lo_y, w.lo_y + max_lanes),
+                                                                      *std::max_element(w.hi_y, w.hi_y + max_lanes));
+        if (lo_x <= hi_x && lo_y <= hi_y)
             paint_marks(screen,
                         {std::clamp(lo_x, 0, screen_w - 1), std::clamp(lo_y, 0, screen_h - 1),
                          std::clamp(hi_x, 0, screen_w - 1), std::clamp(hi_y, 0, screen_h - 1)},
