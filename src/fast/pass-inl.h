@@ -137,10 +137,10 @@ alignas(8) static constexpr std::array<std::array<uint8_t, 8>, 256> packed_lanes
     return t;
 }();
 
-// The lanes of a mask as bits, lane k in bit k. WebAssembly and x86 have
-// the instruction for it: Highway's StoreMaskBits ANDs and ORs the lanes
-// together on WebAssembly, and on x86 leaves bits past the lanes that the
-// compiler then clears.
+// The lanes of a mask as bits, lane k in bit k, and no bit past them.
+// WebAssembly and x86 have one instruction for it, where Highway's
+// StoreMaskBits ANDs and ORs the lanes together on WebAssembly and, on x86,
+// goes through a byte of memory that the compiler masks again.
 HWY_INLINE uint32_t mask_bits(MI which)
 {
 #if HWY_TARGET == HWY_WASM
@@ -172,7 +172,7 @@ HWY_INLINE void list_lanes(MI which, VI slots, int32_t *list, int &listed)
     constexpr size_t lanes = hn::MaxLanes(DI()), at_once = lanes < 8 ? lanes : 8;
     const hn::CappedTag<int32_t, at_once> d8;
     const hn::Rebind<uint8_t, decltype(d8)> d8_bytes;
-    const uint32_t bits = mask_bits(which);  // no bits past the lanes'
+    const uint32_t bits = mask_bits(which);
     const int32_t first = hn::GetLane(slots);
     for (size_t k = 0; k < lanes; k += at_once) {
         const unsigned set = lanes == at_once ? bits : bits >> k & ((1u << at_once) - 1);
@@ -279,18 +279,18 @@ HWY_INLINE void step_group(particle *p, int first, double pull_div, block_work &
         const VI cell =
             hn::ShiftLeft<map_w_shifts[0]>(y) + hn::ShiftLeft<map_w_shifts[1]>(y) + draw_x + hn::Set(di, map_left);
         const VI marks = hn::Or(hn::ShiftLeft<8>(s.slot), r.age);
-        int32_t *const pairs = reinterpret_cast<int32_t *>(&w.pairs[0].cell);
-        static_assert(sizeof(band_mark) == 2 * sizeof(uint32_t));
+        // Straight, a lane with no square marks the spare cell; by band it appends to no_band.
+        const VI to = way == marking::straight ? hn::IfThenElse(marked, cell, hn::Set(di, int32_t(spare_cell))) : cell;
         // The group before's marks made during this group's step: read back
         // lane by lane at once, their stores would stall the loads, and made
         // straight, their stores that miss overlap the arithmetic.
-        // Straight, a lane with no square marks the spare cell; by band it appends to no_band.
-        const VI to = way == marking::straight ? hn::IfThenElse(marked, cell, hn::Set(di, int32_t(spare_cell))) : cell;
         if (way == marking::by_band && pairs_kept) {
             append_kept(w, s);
             s.low = hn::InterleaveLower(di, to, marks), s.high = hn::InterleaveUpper(di, to, marks);
         } else {
             place_marks<way>(w, lanes);
+            int32_t *const pairs = reinterpret_cast<int32_t *>(&w.pairs[0].cell);
+            static_assert(sizeof(band_mark) == 2 * sizeof(uint32_t));
             hn::Store(hn::InterleaveLower(di, to, marks), di, pairs);
             hn::Store(hn::InterleaveUpper(di, to, marks), di, pairs + lanes);
         }
@@ -360,10 +360,11 @@ static void step_block_body(particle *p, int first, int count, double pull_div, 
     int listed = 0;
     int j = w.prefetch ? step_groups<bounce, way, true>(p, first, count, pull_div, w, s, listed)
                        : step_groups<bounce, way, false>(p, first, count, pull_div, w, s, listed);
+    // The last group's marks, before the particles left over make theirs.
     if (way == marking::by_band && pairs_kept)
-        append_kept(w, s);  // the last group's, before the particles left over mark theirs
+        append_kept(w, s);
     else if (way != marking::none)
-        place_marks<way>(w, size_t(lanes));  // the last group's, before the particles left over mark theirs
+        place_marks<way>(w, size_t(lanes));
     const int grouped = j;
     for (; j < count; ++j)
         step_one<bounce, way>(p[j], first, pull_div, w, j, listed);
@@ -392,8 +393,7 @@ static void take_row(uint32_t *across, uint32_t *row, int from, int to)
     const int cleared = x - (dot_size - 1);
     for (; x < to; ++x)
         across[x] = std::max({row[x], row[x - 1], row[x - 2]});
-    for (x = cleared; x < to; ++x)
-        row[x] = 0;
+    std::fill(row + cleared, row + to, 0u);
 }
 
 // Each pixel takes the colour of the highest mark among the nine corners
