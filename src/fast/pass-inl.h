@@ -186,7 +186,7 @@ HWY_INLINE void list_lanes(MI which, VI slots, int32_t *list, int &listed)
 // What the step carries from group to group over a block.
 struct lanes_state {
     VI slot;                    // each lane's slot
-    VI lo_x, lo_y, hi_x, hi_y;  // the corners' bounds, where the step marks them
+    VI lo_x, lo_y, hi_x, hi_y;  // the corners' bounds, where the step marks them (by band, x's only)
     VI low, high;               // by band on four lanes, the group before's cells and marks in pairs
 };
 

@@ -183,6 +183,7 @@ struct block_work {
     alignas(64) uint32_t bands[max_lanes];
     // The bounds of all corners so far in this pass, lane by lane: those with
     // no square too, which costs a little painting and saves a mask per bound.
+    // By band only the columns' are kept: the bands that held marks give the rows.
     alignas(64) int32_t lo_x[max_lanes], lo_y[max_lanes], hi_x[max_lanes], hi_y[max_lanes];
 };
 
