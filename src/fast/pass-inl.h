@@ -209,7 +209,7 @@ HWY_INLINE void store_upper(hn::Vec<DQ> v, uint64_t *to)
 HWY_INLINE uint64_t *append_to(uint32_t band)
 {
     static_assert(sizeof(band_mark) == sizeof(uint64_t));
-    return reinterpret_cast<uint64_t *>(by_band.end[band]++);
+    return reinterpret_cast<uint64_t *>(next_in(band));
 }
 
 // Appends the group before's marks, in lane order, from its pairs kept.
@@ -225,10 +225,14 @@ HWY_INLINE void append_kept(const block_work &w, const lanes_state &s)
 
 // Makes a group's marks, in lane order so that the higher slot wins a
 // shared cell. The marks and cells are paired a block at a time: the first
-// two lanes of each block in the first half, the other two in the second.
+// two lanes of each block in the first half, the other two in the second;
+// by band on four lanes they are the pairs kept.
 template <marking way>
-HWY_INLINE void place_marks(const block_work &w, size_t lanes)
+HWY_INLINE void place_marks(const block_work &w, const lanes_state &s)
 {
+    if constexpr (way == marking::by_band && pairs_kept)
+        return append_kept(w, s);
+    const size_t lanes = hn::Lanes(DI());
     for (size_t i = 0; i < lanes; ++i) {
         const size_t pair = i / 4 * 2 + i % 2 + (i % 4 < 2 ? 0 : lanes / 2);
         place_mark<way>(w.bands[i], w.pairs[pair]);
@@ -284,11 +288,10 @@ HWY_INLINE void step_group(particle *p, int first, double pull_div, block_work &
         // The group before's marks made during this group's step: read back
         // lane by lane at once, their stores would stall the loads, and made
         // straight, their stores that miss overlap the arithmetic.
+        place_marks<way>(w, s);
         if (way == marking::by_band && pairs_kept) {
-            append_kept(w, s);
             s.low = hn::InterleaveLower(di, to, marks), s.high = hn::InterleaveUpper(di, to, marks);
         } else {
-            place_marks<way>(w, lanes);
             int32_t *const pairs = reinterpret_cast<int32_t *>(&w.pairs[0].cell);
             static_assert(sizeof(band_mark) == 2 * sizeof(uint32_t));
             hn::Store(hn::InterleaveLower(di, to, marks), di, pairs);
@@ -360,11 +363,8 @@ static void step_block_body(particle *p, int first, int count, double pull_div, 
     int listed = 0;
     int j = w.prefetch ? step_groups<bounce, way, true>(p, first, count, pull_div, w, s, listed)
                        : step_groups<bounce, way, false>(p, first, count, pull_div, w, s, listed);
-    // The last group's marks, before the particles left over make theirs.
-    if (way == marking::by_band && pairs_kept)
-        append_kept(w, s);
-    else if (way != marking::none)
-        place_marks<way>(w, size_t(lanes));
+    if (way != marking::none)
+        place_marks<way>(w, s);  // the last group's, before the particles left over make theirs
     const int grouped = j;
     for (; j < count; ++j)
         step_one<bounce, way>(p[j], first, pull_div, w, j, listed);

@@ -94,12 +94,18 @@ inline uint32_t band_of(int y)
     return uint32_t(y + map_top) >> band_shift;
 }
 
+// Where a band's next mark goes, its buffer's end moved past it.
+inline band_mark *next_in(uint32_t band)
+{
+    return by_band.end[band]++;
+}
+
 // A mark and its cell, for a lane with no square the spare cell and no_band.
 template <marking way>
 inline void place_mark(uint32_t band, band_mark m)
 {
     if (way == marking::by_band)
-        *by_band.end[band]++ = m;
+        *next_in(band) = m;
     else
         corner_map[m.cell] = m.mark;
 }
