@@ -235,14 +235,16 @@ int main(int argc, char **argv)
     SDL_FillRect(picture, nullptr, 0x402010);
     background = in_display_format(SDL_ConvertSurface(picture, picture->format, SDL_SWSURFACE));
     register_levels();
-    // --prefetch=on or off: the pool asked for a block ahead or not, whatever the processor chose.
+    // --prefetch=none, block or near: how the pool is asked for ahead, whatever the processor chose.
     if (const char *prefetch = take_option(argc, argv, "--prefetch"))
-        use_prefetch_pool(strcmp(prefetch, "on") == 0);
+        for (pool_prefetch how : {pool_prefetch::none, pool_prefetch::block_ahead, pool_prefetch::near})
+            if (strcmp(prefetch, prefetch_name(how)) == 0)
+                use_prefetch_pool(how);
     // --pace=MS: a rest of MS milliseconds before each pass and sweep (8 is a 60 Hz frame's
     // rest), out of the time taken.
     if (const char *ms = take_option(argc, argv, "--pace"))
         pace = std::chrono::duration<double, std::milli>(atof(ms));
-    printf("prefetch %s, marks %s, rest %g ms\n", prefetch_pool() ? "on" : "off", marks_way_name(), pace.count());
+    printf("prefetch %s, marks %s, rest %g ms\n", prefetch_name(prefetch_pool()), marks_way_name(), pace.count());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -80,21 +80,27 @@ static void expect_same_as_plain(const scene &s)
     std::vector<uint64_t> plain = run_scene(s, true, plain_pool);
     const simd_level widest = use_simd_level(simd_level::avx512);
     const kept_marking keep;
+    const pool_prefetch chosen = prefetch_pool();
+    // Each run asks for the pool ahead in the next way, so that every way runs here.
+    int run = 0;
     for (simd_level level : {simd_level::baseline, simd_level::sse, simd_level::avx2, simd_level::avx512}) {
         if (use_simd_level(level) != level)
             continue;
         for (bool by_band : {false, true}) {
             use_marks_by_band(by_band);
+            use_prefetch_pool(pool_prefetch(run++ % 3));
             std::vector<particle> fast_pool(pool_size);
             std::vector<uint64_t> fast = run_scene(s, false, fast_pool);
             ASSERT_EQ(fast.size(), plain.size());
             for (size_t f = 0; f < fast.size(); ++f)
-                ASSERT_EQ(fast[f], plain[f]) << s.name << ", level " << simd_level_name(level)
-                                             << (by_band ? ", by band" : "") << ": first difference after frame " << f;
+                ASSERT_EQ(fast[f], plain[f])
+                    << s.name << ", level " << simd_level_name(level) << (by_band ? ", by band" : "") << ", prefetch "
+                    << prefetch_name(prefetch_pool()) << ": first difference after frame " << f;
             EXPECT_EQ(memcmp(fast_pool.data(), plain_pool.data(), pool_size * sizeof(particle)), 0);
         }
     }
     use_simd_level(widest);
+    use_prefetch_pool(chosen);
 }
 
 static void hold_key(SDLKey key, bool &bounce, particle *pool)

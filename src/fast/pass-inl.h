@@ -25,6 +25,19 @@ HWY_BEFORE_NAMESPACE();
 namespace laava {
 namespace HWY_NAMESPACE {
 
+// Asks early for the lines of `count` records lying ahead of those at p: a
+// block ahead or near_ahead records, as the processor wants them.
+HWY_INLINE void fetch_ahead(pool_prefetch how, const particle *p, size_t count)
+{
+    const size_t bytes = count * sizeof(particle);
+    if (how == pool_prefetch::block_ahead)
+        for (size_t line = 0; line < bytes; line += 64)
+            __builtin_prefetch(reinterpret_cast<const char *>(p + block) + line, 1, 0);
+    else if (how == pool_prefetch::near)
+        for (size_t line = 0; line < bytes; line += 64)
+            __builtin_prefetch(reinterpret_cast<const char *>(p + near_ahead) + line, 0, 3);
+}
+
 #if ONE_LANE
 // One lane: the particles one at a time.
 
@@ -52,10 +65,9 @@ static void step_block_body(particle *p, int first, int count, double pull_div, 
 {
     int listed = 0;
     for (int j = 0; j < count; ++j) {
-        // The pool streams from memory: ask for the next block's records early.
-        if (w.prefetch && j % 8 == 0)
-            for (size_t line = 0; line < 8 * sizeof(particle); line += 64)
-                __builtin_prefetch(reinterpret_cast<const char *>(p + j + block) + line, 1, 0);
+        // The pool streams from memory: ask for its records early.
+        if (j % 8 == 0)
+            fetch_ahead(w.prefetch, p + j, 8);
         particle &q = p[j];
         const float x = q.x, y = q.y, koko = q.koko;
         float vx = q.vx, vy = q.vy;
@@ -252,16 +264,13 @@ HWY_NOINLINE int one_by_one(particle *p, size_t count, int first, double pull_di
 }
 
 // step_one for Lanes(DF) particles.
-template <bool bounce, marking way, bool prefetch>
+template <bool bounce, marking way, pool_prefetch how>
 HWY_INLINE void step_group(particle *p, int first, double pull_div, block_work &w, int j, lanes_state &s, int &listed)
 {
     const DF df;
     const DI di;
     const size_t lanes = hn::Lanes(df);
-    // The pool streams from memory: ask for the next block's records early.
-    if (prefetch)
-        for (size_t line = 0; line < lanes * sizeof(particle); line += 64)
-            __builtin_prefetch(reinterpret_cast<const char *>(p + block) + line, 1, 0);
+    fetch_ahead(how, p, lanes);  // the pool streams from memory
     fields r = load_records(p);
 
     const VI draw_x = truncated(r.x), draw_y = truncated(r.y);
@@ -337,16 +346,30 @@ HWY_INLINE void step_group(particle *p, int first, double pull_div, block_work &
 }
 
 // The whole groups of a block, returning how many particles they hold; the
-// choice of prefetching made once a block rather than once a group.
-template <bool bounce, marking way, bool prefetch>
+// way of prefetching chosen once a block rather than once a group.
+template <bool bounce, marking way, pool_prefetch how>
 HWY_INLINE int step_groups(particle *p, int first, int count, double pull_div, block_work &w, lanes_state &s,
                            int &listed)
 {
     const int lanes = int(hn::Lanes(DI()));
     int j = 0;
     for (; j + lanes <= count; j += lanes)
-        step_group<bounce, way, prefetch>(p + j, first, pull_div, w, j, s, listed);
+        step_group<bounce, way, how>(p + j, first, pull_div, w, j, s, listed);
     return j;
+}
+
+template <bool bounce, marking way>
+HWY_INLINE int step_groups(particle *p, int first, int count, double pull_div, block_work &w, lanes_state &s,
+                           int &listed)
+{
+    switch (w.prefetch) {
+    case pool_prefetch::block_ahead:
+        return step_groups<bounce, way, pool_prefetch::block_ahead>(p, first, count, pull_div, w, s, listed);
+    case pool_prefetch::near:
+        return step_groups<bounce, way, pool_prefetch::near>(p, first, count, pull_div, w, s, listed);
+    default:
+        return step_groups<bounce, way, pool_prefetch::none>(p, first, count, pull_div, w, s, listed);
+    }
 }
 
 template <bool bounce, marking way>
@@ -361,8 +384,7 @@ static void step_block_body(particle *p, int first, int count, double pull_div, 
     lanes_state s = {hn::Iota(di, first),   hn::LoadU(di, w.lo_x), hn::LoadU(di, w.lo_y),      hn::LoadU(di, w.hi_x),
                      hn::LoadU(di, w.hi_y), hn::Load(di, pairs),   hn::Load(di, pairs + lanes)};
     int listed = 0;
-    int j = w.prefetch ? step_groups<bounce, way, true>(p, first, count, pull_div, w, s, listed)
-                       : step_groups<bounce, way, false>(p, first, count, pull_div, w, s, listed);
+    int j = step_groups<bounce, way>(p, first, count, pull_div, w, s, listed);
     if (way != marking::none)
         place_marks<way>(w, s);  // the last group's, before the particles left over make theirs
     const int grouped = j;

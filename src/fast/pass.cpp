@@ -225,20 +225,26 @@ static void count_trial(marking way, std::chrono::steady_clock::duration spent)
     }
 }
 
-static bool &prefetch_in_use()
+static pool_prefetch &prefetch_in_use()
 {
-    static bool in_use = !processor_is_intel();
+    static pool_prefetch in_use = processor_is_intel() ? pool_prefetch::near : pool_prefetch::block_ahead;
     return in_use;
 }
 
-bool prefetch_pool()
+pool_prefetch prefetch_pool()
 {
     return prefetch_in_use();
 }
 
-void use_prefetch_pool(bool prefetch)
+void use_prefetch_pool(pool_prefetch how)
 {
-    prefetch_in_use() = prefetch;
+    prefetch_in_use() = how;
+}
+
+const char *prefetch_name(pool_prefetch how)
+{
+    constexpr const char *names[] = {"none", "block", "near"};
+    return names[int(how)];
 }
 
 // ---- The pass --------------------------------------------------------------

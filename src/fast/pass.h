@@ -1,5 +1,5 @@
 // What the fast particle pass lets its callers choose: how the squares'
-// marks reach the corner map, and whether the pool is fetched ahead. Both
+// marks reach the corner map, and how the pool is fetched ahead. Both
 // are chosen at start for the processor; the tests and the benchmark try
 // each. (particle_pass itself is declared with the effect.)
 #pragma once
@@ -26,7 +26,10 @@ struct kept_marking {
     ~kept_marking() { decided ? use_marks_by_band(by_band) : try_marks_both_ways(); }
 };
 
-// Whether the step asks for the pool's records a block ahead, as chosen for
-// this processor: not on Intel's, whose own prefetchers do better alone.
-bool prefetch_pool();
-void use_prefetch_pool(bool prefetch);
+// How the step asks for the pool's records before it reaches them, as chosen
+// for this processor: on Intel's a few hundred records ahead into every
+// cache, elsewhere a block ahead and past the caches the map and frame use.
+enum class pool_prefetch : uint8_t { none, block_ahead, near };
+pool_prefetch prefetch_pool();
+void use_prefetch_pool(pool_prefetch how);
+const char *prefetch_name(pool_prefetch how);

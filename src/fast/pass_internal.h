@@ -174,6 +174,9 @@ inline void mark_clipped_square(int x, int y, int age, int from = 0, int to = sc
 // ---- Blocks ----------------------------------------------------------------
 
 constexpr int block = 1024;
+// How far ahead pool_prefetch::near asks for the records: the pool's lines
+// arrive from memory while a few hundred particles are stepped.
+constexpr int near_ahead = 256;
 
 // What the step of one block leaves for its drawing and relaunching.
 struct block_work {
@@ -183,7 +186,7 @@ struct block_work {
     int32_t age[block];
     int32_t relaunch[block + max_lanes];  // the slots to launch again, in order; room for a vector past the end
     int listed;
-    bool prefetch;  // whether the step asks for the next block's records early
+    pool_prefetch prefetch;  // how the step asks for the pool's records early
     // A group's marks with their cells, and their bands, on their way to the buffers.
     alignas(64) band_mark pairs[max_lanes];
     alignas(64) uint32_t bands[max_lanes];
