@@ -362,6 +362,8 @@ template <bool bounce, marking way>
 HWY_INLINE int step_groups(particle *p, int first, int count, double pull_div, block_work &w, lanes_state &s,
                            int &listed)
 {
+    if (HWY_ARCH_WASM)  // no prefetch there: one instance will do
+        return step_groups<bounce, way, pool_prefetch::none>(p, first, count, pull_div, w, s, listed);
     switch (w.prefetch) {
     case pool_prefetch::block_ahead:
         return step_groups<bounce, way, pool_prefetch::block_ahead>(p, first, count, pull_div, w, s, listed);
