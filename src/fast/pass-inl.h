@@ -26,16 +26,19 @@ namespace laava {
 namespace HWY_NAMESPACE {
 
 // Asks early for the lines of `count` records lying ahead of those at p: a
-// block ahead or near_ahead records, as the processor wants them.
+// block ahead or near_ahead records, as the processor wants them. The
+// addresses are made as numbers: a block ahead of the last lies past the
+// pool, where no pointer may point, though a prefetch there is harmless.
 HWY_INLINE void fetch_ahead(pool_prefetch how, const particle *p, size_t count)
 {
     const size_t bytes = count * sizeof(particle);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(p);
     if (how == pool_prefetch::block_ahead)
         for (size_t line = 0; line < bytes; line += 64)
-            __builtin_prefetch(reinterpret_cast<const char *>(p + block) + line, 1, 0);
+            __builtin_prefetch(reinterpret_cast<const void *>(at + block * sizeof(particle) + line), 1, 0);
     else if (how == pool_prefetch::near)
         for (size_t line = 0; line < bytes; line += 64)
-            __builtin_prefetch(reinterpret_cast<const char *>(p + near_ahead) + line, 0, 3);
+            __builtin_prefetch(reinterpret_cast<const void *>(at + near_ahead * sizeof(particle) + line), 0, 3);
 }
 
 #if ONE_LANE
